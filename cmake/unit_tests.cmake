@@ -1,0 +1,13 @@
+# Registers a GoogleTest program with ctest. Windows test programs run through
+# Wine (the cross-compiling emulator) and need the shared wineserver fixture,
+# which keeps each start cheap.
+function(project_gtest target)
+    target_link_libraries(${target} PRIVATE GTest::gtest_main)
+    project_warnings(${target})
+    if(WIN32)
+        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                             PROPERTIES FIXTURES_REQUIRED wine)
+    else()
+        gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
+    endif()
+endfunction()
