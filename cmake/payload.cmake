@@ -1,0 +1,113 @@
+# The payload table as the build sees it: resource name, the file name in the
+# installation set and in the working folder, and for a compressed row the
+# name of the plain file it is packed from.
+set(PAYLOAD_ROWS
+    "TEST1|QuodraServMan.ex_|QuodraServMan.exe"
+    "TEST2|QuodraServ.ex_|QuodraServ.exe"
+    "TEST3|QuodraServMan.ch_|QuodraServMan.chm"
+    "TEST4|Liesmich.txt|"
+    "TEST5|Vertrag.txt|"
+    "TEST6|Setup.ex_|Setup.exe"
+    "TEST7|Setup.lst|")
+
+set(LAUNCHER_RC_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/../payload/launcher.rc.in)
+
+# The host's hzl, which packs plain files at build time: the one given by
+# HZL_EXECUTABLE, or else one built here for the host as an external project.
+function(host_hzl out_program out_depends)
+    if(HZL_EXECUTABLE)
+        set(${out_program} ${HZL_EXECUTABLE} PARENT_SCOPE)
+        set(${out_depends} ${HZL_EXECUTABLE} PARENT_SCOPE)
+        return()
+    endif()
+    set(program ${CMAKE_BINARY_DIR}/host-hzl/tools/hzl/hzl)
+    if(NOT TARGET host_hzl)
+        include(ExternalProject)
+        ExternalProject_Add(host_hzl
+            SOURCE_DIR ${CMAKE_SOURCE_DIR}
+            BINARY_DIR ${CMAKE_BINARY_DIR}/host-hzl
+            CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=
+            BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target hzl
+            BUILD_BYPRODUCTS ${program}
+            INSTALL_COMMAND ""
+            BUILD_ALWAYS ON)
+    endif()
+    set(${out_program} ${program} PARENT_SCOPE)
+    set(${out_depends} host_hzl PARENT_SCOPE)
+endfunction()
+
+# Packs a plain file into a compressed payload file at build time.
+function(pack_payload_file input output)
+    host_hzl(hzl hzl_depends)
+    add_custom_command(OUTPUT ${output}
+        COMMAND ${hzl} pack ${input} ${output}
+        DEPENDS ${input} ${hzl_depends}
+        COMMENT "Packing ${output}"
+        VERBATIM)
+endfunction()
+
+# The seven payload files of the installation set in folder, in table order,
+# into out_files. A compressed row is taken as it is when the folder holds it;
+# otherwise it is packed at build time from the plain file. A missing file is
+# an error that names it.
+function(payload_from_folder folder out_files)
+    set(files "")
+    foreach(row IN LISTS PAYLOAD_ROWS)
+        string(REPLACE "|" ";" fields "${row}")
+        list(GET fields 1 name)
+        list(LENGTH fields count)
+        set(plain "")
+        if(count EQUAL 3)
+            list(GET fields 2 plain)
+        endif()
+        if(EXISTS "${folder}/${name}")
+            list(APPEND files "${folder}/${name}")
+        elseif(plain AND EXISTS "${folder}/${plain}")
+            string(MAKE_C_IDENTIFIER "${folder}" folder_id)
+            set(packed ${CMAKE_CURRENT_BINARY_DIR}/packed/${folder_id}/${name})
+            pack_payload_file("${folder}/${plain}" ${packed})
+            list(APPEND files ${packed})
+        elseif(plain)
+            message(FATAL_ERROR "Installation set ${folder} lacks ${name} (or ${plain} to pack it from)")
+        else()
+            message(FATAL_ERROR "Installation set ${folder} lacks ${name}")
+        endif()
+    endforeach()
+    set(${out_files} "${files}" PARENT_SCOPE)
+endfunction()
+
+# A launcher program with the given payload files (seven, in table order; "-"
+# leaves a row out) and icon, named BrenvikServerSetup.exe in OUTPUT_DIR.
+function(add_launcher target)
+    cmake_parse_arguments(ARG "" "OUTPUT_DIR;ICON" "FILES" ${ARGN})
+    set(entries "")
+    set(index 0)
+    foreach(row IN LISTS PAYLOAD_ROWS)
+        string(REPLACE "|" ";" fields "${row}")
+        list(GET fields 0 resource)
+        list(GET ARG_FILES ${index} file)
+        if(NOT file STREQUAL "-")
+            string(APPEND entries "${resource} FILE \"${file}\"\n")
+        endif()
+        math(EXPR index "${index} + 1")
+    endforeach()
+
+    set(PAYLOAD_FILE_ENTRIES "${entries}")
+    set(PAYLOAD_ICON "${ARG_ICON}")
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
+    configure_file(${LAUNCHER_RC_TEMPLATE} ${script} @ONLY)
+
+    list(REMOVE_ITEM ARG_FILES "-")
+    add_custom_target(${target}_payload DEPENDS ${ARG_FILES} ${ARG_ICON})
+    set_source_files_properties(${script} PROPERTIES OBJECT_DEPENDS "${ARG_FILES};${ARG_ICON}")
+
+    add_executable(${target} WIN32 ${script})
+    add_dependencies(${target} ${target}_payload)
+    target_link_libraries(${target} PRIVATE launcher_main)
+    set_target_properties(${target} PROPERTIES
+        OUTPUT_NAME BrenvikServerSetup
+        RUNTIME_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIR})
+    # The run time is linked in statically (see the toolchain); stripping and
+    # dropping unused sections keeps the program small.
+    target_link_options(${target} PRIVATE -s -Wl,--gc-sections)
+endfunction()

@@ -1,0 +1,15 @@
+#include "launcher_errors.h"
+
+// The texts are in the ANSI code page 1252, as the error box shows them.
+
+EOSError TempFolderUnavailable() {
+    return EOSError("Der tempor\xE4re Ordner kann nicht ermittelt werden");
+}
+
+EOSError CannotRemoveEntry(const std::string& path) {
+    return EOSError("Kann " + path + " nicht entfernen");
+}
+
+EOSError CannotRunSetupProgram(const std::string& path, int code) {
+    return EOSError("Kann Datei " + path + " nicht ausf\xFChren (Fehler " + std::to_string(code) + ")");
+}

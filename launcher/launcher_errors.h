@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+#include "platform_exceptions.h"
+
+// The launcher's own failures, raised as the platform's EOSError.
+
+// No usable temporary folder.
+EOSError TempFolderUnavailable();
+
+// An entry of the working folder that must go and cannot.
+EOSError CannotRemoveEntry(const std::string& path);
+
+// The shell could not start the setup program; code is what it returned.
+EOSError CannotRunSetupProgram(const std::string& path, int code);

@@ -1,0 +1,84 @@
+// The program's whole run: write the installation set into the working
+// folder, expand its setup program and have the shell start it.
+
+#include <string>
+#include <vector>
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include "application.h"
+#include "launcher_errors.h"
+#include "path_text.h"
+#include "payload_table.h"
+#include "program_entry.h"
+#include "save_resource.h"
+#include "setup_expansion.h"
+#include "work_folder.h"
+
+namespace {
+
+constexpr char AppTitle[] = "Setup_BrenvikServer";
+constexpr char WorkFolderPrefix[] = "Inst-";
+constexpr char SetupProgram[] = "Setup.exe";
+constexpr char LaunchVerb[] = "open";
+constexpr char LaunchParameters[] = "";
+
+std::string WorkFolder;
+std::string SetupExePath;
+
+// Setup programs are started from download folders, where a planted DLL of a
+// system name would otherwise be loaded first. Looked up at run time, since
+// older Windows lacks the call.
+void RestrictDllSearchPath() {
+    using SetDefaultDllDirectoriesCall = BOOL(WINAPI*)(DWORD);
+    const auto found = GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetDefaultDllDirectories");
+    if (found == nullptr) return;
+    const auto setDefaultDllDirectories =
+        reinterpret_cast<SetDefaultDllDirectoriesCall>(reinterpret_cast<void (*)()>(found));
+    setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
+// The files this program writes into the working folder; everything else
+// found there is removed first.
+std::vector<std::string> OwnFileNames() {
+    std::vector<std::string> names;
+    for (const auto& row : PayloadTable) names.push_back(row.fileName);
+    names.push_back(SetupProgram);
+    return names;
+}
+
+// The longest text appended to the temporary folder path: the working
+// folder's name, a backslash and the longest file name in it.
+std::size_t LongestWorkFolderTail() {
+    std::size_t longestName = 0;
+    for (const auto& name : OwnFileNames()) longestName = std::max(longestName, name.size());
+    return std::string(WorkFolderPrefix).size() + std::string(AppTitle).size() + 1 + longestName;
+}
+
+}  // namespace
+
+void ProgramMain() {
+    RestrictDllSearchPath();
+    Application->Initialize();
+    Application->SetTitle(AppTitle);
+
+    WorkFolder = TempFolderPath(LongestWorkFolderTail()) + WorkFolderPrefix + AppTitle;
+    CreateFolderPath(WorkFolder);
+    ClearWorkFolder(WorkFolder, OwnFileNames());
+
+    for (const auto& row : PayloadTable) {
+        const std::string path = WithTrailingBackslash(WorkFolder) + row.fileName;
+        SaveResourceToFile(PayloadResourceType, row.resourceName, path);
+    }
+
+    ExpandSetupProgram(WorkFolder);
+
+    SetupExePath = WithTrailingBackslash(WorkFolder) + SetupProgram;
+    const auto launched = reinterpret_cast<INT_PTR>(
+        ShellExecuteA(nullptr, LaunchVerb, SetupExePath.c_str(), LaunchParameters, WorkFolder.c_str(), SW_SHOW));
+    // Values up to 32 are the shell's error codes.
+    if (launched <= 32) throw CannotRunSetupProgram(SetupExePath, static_cast<int>(launched));
+
+    Application->Run();
+}

@@ -1,0 +1,139 @@
+#include "work_folder.h"
+
+#include <windows.h>
+
+#include "launcher_errors.h"
+#include "path_text.h"
+
+namespace {
+
+// The ANSI text of a wide path, only when every character converts exactly:
+// a best-fit replacement (an "l" for an "ł") would name another folder.
+bool ToExactAnsi(const std::wstring& wide, std::string& ansi) {
+    if (wide.empty()) return false;
+    BOOL usedDefault = FALSE;
+    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), static_cast<int>(wide.size()),
+                                         nullptr, 0, nullptr, &usedDefault);
+    if (size <= 0 || usedDefault) return false;
+    ansi.assign(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), static_cast<int>(wide.size()), &ansi[0], size,
+                        nullptr, &usedDefault);
+    return !usedDefault;
+}
+
+std::wstring ToWide(const std::string& ansi) {
+    if (ansi.empty()) return std::wstring();
+    const int size = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), static_cast<int>(ansi.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), static_cast<int>(ansi.size()), &wide[0], size);
+    return wide;
+}
+
+// For messages only: names that have no exact ANSI form are shown best-fit.
+std::string ToDisplayAnsi(const std::wstring& wide) {
+    if (wide.empty()) return std::string();
+    const int size =
+        WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string ansi(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()), &ansi[0], size, nullptr, nullptr);
+    return ansi;
+}
+
+bool IsUsableTempPath(const std::wstring& wide, std::size_t longestTail, std::string& ansi) {
+    return ToExactAnsi(wide, ansi) && ansi.size() + longestTail < MAX_PATH;
+}
+
+bool IsReparsePoint(DWORD attributes) {
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+bool IsKept(const std::wstring& name, const std::vector<std::wstring>& keep) {
+    for (const auto& kept : keep) {
+        if (CompareStringOrdinal(name.c_str(), -1, kept.c_str(), -1, TRUE) == CSTR_EQUAL) return true;
+    }
+    return false;
+}
+
+// Removes a folder's entries, then the folder; never enters a reparse point.
+void RemoveTree(const std::wstring& path);
+
+void RemoveEntry(const std::wstring& path, DWORD attributes) {
+    if (IsReparsePoint(attributes)) throw CannotRemoveEntry(ToDisplayAnsi(path));
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveTree(path);
+        return;
+    }
+    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!DeleteFileW(path.c_str())) throw CannotRemoveEntry(ToDisplayAnsi(path));
+}
+
+struct FolderEntry {
+    std::wstring name;
+    DWORD attributes;
+};
+
+// The folder's entries, read whole before any of them is removed.
+std::vector<FolderEntry> ListFolder(const std::wstring& folder) {
+    std::vector<FolderEntry> entries;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        if (GetLastError() == ERROR_FILE_NOT_FOUND) return entries;
+        throw CannotRemoveEntry(ToDisplayAnsi(folder));
+    }
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") entries.push_back({name, found.dwFileAttributes});
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return entries;
+}
+
+void RemoveTree(const std::wstring& path) {
+    for (const auto& entry : ListFolder(path)) RemoveEntry(path + L"\\" + entry.name, entry.attributes);
+    if (!RemoveDirectoryW(path.c_str())) throw CannotRemoveEntry(ToDisplayAnsi(path));
+}
+
+}  // namespace
+
+std::string TempFolderPath(std::size_t longestTail) {
+    wchar_t buffer[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, buffer);
+    if (length == 0 || length > MAX_PATH) throw TempFolderUnavailable();
+    const std::wstring temp(buffer, length);
+
+    std::string ansi;
+    if (IsUsableTempPath(temp, longestTail, ansi)) return ansi;
+    const DWORD shortLength = GetShortPathNameW(temp.c_str(), buffer, MAX_PATH + 1);
+    if (shortLength != 0 && shortLength <= MAX_PATH &&
+        IsUsableTempPath(std::wstring(buffer, shortLength), longestTail, ansi))
+        return ansi;
+    throw TempFolderUnavailable();
+}
+
+bool FolderExists(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+void CreateFolderPath(const std::string& path) {
+    std::string folder = path;
+    if (!folder.empty() && folder.back() == '\\') folder.pop_back();
+    // A drive such as D: is never created, nor anything shorter.
+    if (folder.size() < 3 || FolderExists(folder)) return;
+    CreateFolderPath(ParentFolderOf(folder));
+    CreateDirectoryA(folder.c_str(), nullptr);
+}
+
+void ClearWorkFolder(const std::string& folder, const std::vector<std::string>& keep) {
+    const std::wstring wideFolder = ToWide(folder);
+    if (IsReparsePoint(GetFileAttributesW(wideFolder.c_str()))) throw CannotRemoveEntry(folder);
+    std::vector<std::wstring> wideKeep;
+    for (const auto& name : keep) wideKeep.push_back(ToWide(name));
+
+    for (const auto& entry : ListFolder(wideFolder)) {
+        const bool plainFile = (entry.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+        if (plainFile && IsKept(entry.name, wideKeep)) continue;
+        RemoveEntry(wideFolder + L"\\" + entry.name, entry.attributes);
+    }
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The user's temporary folder, with its trailing backslash, in a form that
+// the ANSI file calls can use: its exact ANSI text when that converts without
+// loss and every path built from it fits MAX_PATH, otherwise the ANSI text of
+// its short (8.3) form. longestTail is the length of the longest text that
+// the caller appends to it. Raises EOSError when neither form exists.
+std::string TempFolderPath(std::size_t longestTail);
+
+// Whether the path names an existing folder.
+bool FolderExists(const std::string& path);
+
+// Creates the folder and its missing parents, outermost first. Reports
+// nothing: a folder that cannot be created shows up when a file is written
+// into it.
+void CreateFolderPath(const std::string& path);
+
+// Removes every entry of the folder other than the files named in keep
+// (matched without regard to case), folders with their contents. A reparse
+// point (link or junction) is never entered or removed: one among the entries,
+// or a folder that is itself one, raises EOSError naming it, and so does an
+// entry that cannot be removed.
+void ClearWorkFolder(const std::string& folder, const std::vector<std::string>& keep);

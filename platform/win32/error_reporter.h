@@ -1,0 +1,7 @@
+#pragma once
+
+#include "exception.h"
+
+// The default reporter: shows the one error box for an exception that
+// nothing caught, then ends the process with exit code 1.
+[[noreturn]] void ReportUnhandledException(const Exception& failure);
