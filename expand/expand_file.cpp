@@ -1,0 +1,150 @@
+#include "expand_file.h"
+
+#include <cstdint>
+#include <new>
+
+#include "buffered_io.h"
+#include "expand_errors.h"
+#include "file_layer.h"
+#include "hzl_container.h"
+#include "lzh_decoder.h"
+
+namespace {
+
+// What the decoder took and gave during one expansion, to tell a complete,
+// exact stream from one cut short or running past its size.
+struct StreamCheck {
+    int MissingBytes = 0;
+    std::int64_t Written = 0;
+};
+
+StreamCheck Check;
+
+// BufferedRead that stops a stream cut short at once. The decoder's bit
+// reader holds at most 16 bits ahead and fetches only inside a read that
+// consumes a bit, so when a second byte past the end is asked for, bits of
+// the first one are being used.
+void CheckedRead(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount) {
+    BufferedRead(buffer, count, actualCount);
+    if (actualCount != count) {
+        ++Check.MissingBytes;
+        if (Check.MissingBytes > 1) {
+            throw UnexpectedEndOf(ExpandIo.InputPath);
+        }
+    }
+}
+
+// BufferedWrite that counts what the decoder produced.
+void CountedWrite(const std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount) {
+    BufferedWrite(buffer, count, actualCount);
+    Check.Written += count;
+}
+
+void AllocBuffers() {
+    ExpandIo.InputBuffer.reset(new (std::nothrow) std::uint8_t[IoBufferAllocSize]);
+    if (ExpandIo.InputBuffer) {
+        ExpandIo.OutputBuffer.reset(new (std::nothrow) std::uint8_t[IoBufferAllocSize]);
+    }
+    if (!ExpandIo.InputBuffer || !ExpandIo.OutputBuffer) {
+        ExpandIo.InputBuffer.reset();
+        throw NoMemoryForBuffers();
+    }
+}
+
+// Closes what is open and releases the buffers on every way out of an
+// expansion, input first.
+class ExpandCleanup {
+public:
+    ExpandCleanup() = default;
+    ExpandCleanup(const ExpandCleanup&) = delete;
+    ExpandCleanup& operator=(const ExpandCleanup&) = delete;
+    ~ExpandCleanup() {
+        if (ExpandIo.InputHandle > 0) {
+            FileClose(ExpandIo.InputHandle);
+        }
+        if (ExpandIo.OutputHandle > 0) {
+            FileFlush(ExpandIo.OutputHandle);
+            FileClose(ExpandIo.OutputHandle);
+        }
+        ExpandIo.InputHandle = FileNotOpen;
+        ExpandIo.OutputHandle = FileNotOpen;
+        ExpandIo.InputBuffer.reset();
+        ExpandIo.OutputBuffer.reset();
+    }
+};
+
+// One header field, read straight from the input file, not through the
+// input buffer.
+std::uint32_t ReadHeaderField() {
+    std::uint8_t bytes[4] = {};
+    if (FileRead(ExpandIo.InputHandle, bytes, sizeof bytes) != static_cast<std::int32_t>(sizeof bytes)) {
+        throw ErrorReadingFrom(ExpandIo.InputPath);
+    }
+    return ReadLe32(bytes);
+}
+
+// Checks the header, decodes the stream into the output and flushes it.
+void ExpandStream() {
+    if (ReadHeaderField() != HzlSignature) {
+        throw NotACompressedFile(ExpandIo.InputPath);
+    }
+    const auto expandedSize = static_cast<std::int32_t>(ReadHeaderField());
+    if (expandedSize < 0) {
+        throw BadExpandedSize(ExpandIo.InputPath);
+    }
+
+    ExpandIo.InputPosition = 1;
+    ExpandIo.InputAvailable = 0;
+    ExpandIo.OutputPosition = 1;
+    Check = StreamCheck{};
+
+    const int unusedBits = LzhDecode(expandedSize, CheckedRead, CountedWrite);
+    // Reading ahead into a missing byte is fine; using its bits is not.
+    if (unusedBits < 8 * Check.MissingBytes) {
+        throw UnexpectedEndOf(ExpandIo.InputPath);
+    }
+    if (Check.Written > expandedSize) {
+        throw DataPastExpandedSize(ExpandIo.InputPath);
+    }
+    std::uint16_t ignored = 0;
+    BufferedWrite(nullptr, 0, ignored);
+}
+
+}  // namespace
+
+int DoExpandFile(const std::string& inputPath, const std::string& outputPath) {
+    ExpandIo.InputPath = inputPath;
+    ExpandIo.OutputPath = outputPath;
+    AllocBuffers();
+    ExpandIo.InputHandle = FileNotOpen;
+    ExpandIo.OutputHandle = FileNotOpen;
+    ExpandCleanup cleanup;
+
+    ExpandIo.InputHandle = FileOpenRead(inputPath);
+    if (ExpandIo.InputHandle < 0) {
+        throw InputNotFound(inputPath);
+    }
+    ExpandIo.OutputHandle = FileCreate(outputPath);
+    if (ExpandIo.OutputHandle < 0) {
+        throw OutputNotOpened(outputPath);
+    }
+
+    try {
+        ExpandStream();
+    } catch (...) {
+        // The partial output goes before the failure is passed on.
+        FileClose(ExpandIo.OutputHandle);
+        ExpandIo.OutputHandle = FileNotOpen;
+        FileDelete(outputPath);
+        throw;
+    }
+    return 1;
+}
+
+int ExpandFile(const std::string& inputPath, const std::string& outputPath) {
+    try {
+        return DoExpandFile(inputPath, outputPath);
+    } catch (...) {
+        return -1;
+    }
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+// The compressed payload file, all numbers little-endian:
+//
+//   offset  size  field
+//   ------  ----  ----------------------------------------------------------
+//        0     4  signature "!HZL" (21 48 5A 4C), 0x4C5A4821 as one value
+//        4     4  expanded size, signed; a value with the top bit set is bad
+//        8     -  LZHUF bit stream, to the end of the file
+//
+// There is no trailer, checksum or file name. Bytes past those the decoder
+// needs are never used.
+constexpr std::uint32_t HzlSignature = 0x4C5A4821;
+constexpr int HzlSignatureOffset = 0;
+constexpr int HzlSignatureSize = 4;
+constexpr int HzlExpandedSizeOffset = HzlSignatureOffset + HzlSignatureSize;
+constexpr int HzlExpandedSizeSize = 4;
+constexpr int HzlHeaderSize = HzlExpandedSizeOffset + HzlExpandedSizeSize;
+static_assert(HzlExpandedSizeOffset == 4 && HzlHeaderSize == 8);
+
+// The 32-bit little-endian value at bytes[0..3].
+constexpr std::uint32_t ReadLe32(const std::uint8_t* bytes) {
+    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
