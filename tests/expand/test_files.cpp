@@ -1,0 +1,67 @@
+#include "test_files.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <system_error>
+
+#include "hzl_container.h"
+
+std::string FixturePath(const std::string& name) {
+    return (std::filesystem::path(FIXTURE_DIR) / name).string();
+}
+
+Bytes ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool FileExists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+std::uint32_t Crc32(const Bytes& bytes) {
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (const std::uint8_t byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+Bytes Container(std::int32_t expandedSize, const Bytes& stream) {
+    const auto size = static_cast<std::uint32_t>(expandedSize);
+    Bytes file(HzlHeaderSize + stream.size());
+    const std::uint8_t header[HzlHeaderSize] = {'!', 'H', 'Z', 'L',
+                                                static_cast<std::uint8_t>(size),
+                                                static_cast<std::uint8_t>(size >> 8),
+                                                static_cast<std::uint8_t>(size >> 16),
+                                                static_cast<std::uint8_t>(size >> 24)};
+    std::copy(std::begin(header), std::end(header), file.begin());
+    std::copy(stream.begin(), stream.end(), file.begin() + HzlHeaderSize);
+    return file;
+}
+
+TempFolder::TempFolder() {
+    std::random_device seed;
+    path_ = std::filesystem::temp_directory_path() / ("expand-test-" + std::to_string(seed()));
+    std::filesystem::create_directories(path_);
+}
+
+TempFolder::~TempFolder() {
+    std::error_code error;
+    std::filesystem::remove_all(path_, error);
+}
+
+std::string TempFolder::File(const std::string& name) const {
+    return (path_ / name).string();
+}
