@@ -1,0 +1,147 @@
+#include "buffered_io.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <new>
+
+#include "expand_errors.h"
+#include "test_files.h"
+
+namespace {
+
+Bytes Pattern(std::size_t size) {
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    }
+    return bytes;
+}
+
+// Prepares the module state as the expansion operation does, and closes the
+// files and releases the buffers again; a table runs one round per case.
+class BufferedIo : public testing::Test {
+protected:
+    void SetUp() override { StartState(); }
+    void TearDown() override { EndState(); }
+
+    void StartState() {
+        ExpandIo.InputBuffer.reset(new std::uint8_t[IoBufferAllocSize]);
+        ExpandIo.OutputBuffer.reset(new std::uint8_t[IoBufferAllocSize]);
+        ExpandIo.InputPosition = 1;
+        ExpandIo.InputAvailable = 0;
+        ExpandIo.OutputPosition = 1;
+    }
+
+    void EndState() {
+        for (FileHandle* handle : {&ExpandIo.InputHandle, &ExpandIo.OutputHandle}) {
+            if (*handle > 0) {
+                FileClose(*handle);
+            }
+            *handle = FileNotOpen;
+        }
+        ExpandIo.InputBuffer.reset();
+        ExpandIo.OutputBuffer.reset();
+    }
+
+    void OpenInput(const std::string& path) {
+        ExpandIo.InputPath = path;
+        ExpandIo.InputHandle = FileOpenRead(path);
+        ASSERT_GT(ExpandIo.InputHandle, 0);
+    }
+
+    void CreateOutput(const std::string& path) {
+        ExpandIo.OutputPath = path;
+        ExpandIo.OutputHandle = FileCreate(path);
+        ASSERT_GT(ExpandIo.OutputHandle, 0);
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(BufferedIo, ReadServesEveryByteThenNothing) {
+    for (const std::size_t size : {0u, 1u, 32767u, 32768u, 32769u, 65536u, 70000u}) {
+        SCOPED_TRACE(size);
+        StartState();
+        const Bytes content = Pattern(size);
+        const std::string path = folder.File("in" + std::to_string(size));
+        WriteBytes(path, content);
+        OpenInput(path);
+
+        Bytes served;
+        std::uint16_t got = 1;
+        for (std::size_t n = 0; n < size; ++n) {
+            std::uint8_t byte = 0;
+            BufferedRead(&byte, 1, got);
+            ASSERT_EQ(got, 1) << n;
+            served.push_back(byte);
+            // A full block is kept until its last byte is served.
+            ASSERT_EQ(ExpandIo.InputAvailable, static_cast<std::int32_t>(std::min<std::size_t>(
+                                                   32768, size - n / 32768 * 32768)));
+        }
+        EXPECT_EQ(served, content);
+        for (int after = 0; after < 2; ++after) {
+            std::uint8_t untouched = 0xAB;
+            BufferedRead(&untouched, 1, got);
+            EXPECT_EQ(got, 0);
+            EXPECT_EQ(untouched, 0xAB);
+            EXPECT_EQ(ExpandIo.InputAvailable, 0);
+        }
+        EndState();
+    }
+}
+
+TEST_F(BufferedIo, WriteGoesOutInFullBlocksWhenTheNextByteArrives) {
+    struct WriteCase {
+        std::size_t size;
+        std::uintmax_t onDiskBeforeFlush;
+    };
+    const WriteCase cases[] = {{0, 0}, {1, 0}, {32768, 0}, {32769, 32768}, {65536, 32768}, {65537, 65536}};
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(c.size);
+        StartState();
+        const Bytes content = Pattern(c.size);
+        const std::string path = folder.File("out" + std::to_string(c.size));
+        CreateOutput(path);
+        std::uint16_t taken = 0;
+        for (const std::uint8_t byte : content) {
+            BufferedWrite(&byte, 1, taken);
+            ASSERT_EQ(taken, 1);
+        }
+        EXPECT_EQ(std::filesystem::file_size(path), c.onDiskBeforeFlush);
+        BufferedWrite(nullptr, 0, taken);
+        EndState();
+        EXPECT_EQ(ReadBytes(path), content);
+    }
+}
+
+#ifndef _WIN32
+// Host only: the POSIX layer opens these devices as it opens any file.
+TEST_F(BufferedIo, WriteThatTheVolumeRefusesNamesTheOutput) {
+    CreateOutput("/dev/full");
+    std::uint16_t taken = 0;
+    const std::uint8_t byte = 1;
+    BufferedWrite(&byte, 1, taken);
+    try {
+        BufferedWrite(nullptr, 0, taken);
+        ADD_FAILURE() << "no exception";
+    } catch (const ELzrw1Exception& failure) {
+        EXPECT_EQ(failure.Message(), "Lzrw1 : ERROR WRITING TO /dev/full !");
+    }
+}
+
+TEST_F(BufferedIo, FailedRefillNamesTheInput) {
+    // Reading a process's memory at address 0 always fails.
+    OpenInput("/proc/self/mem");
+    std::uint8_t byte = 0;
+    std::uint16_t got = 0;
+    try {
+        BufferedRead(&byte, 1, got);
+        ADD_FAILURE() << "no exception";
+    } catch (const ELzrw1Exception& failure) {
+        EXPECT_EQ(failure.Message(), "Lzrw1/LZH : READ ERROR ON /proc/self/mem !");
+    }
+}
+#endif
+
+}  // namespace
