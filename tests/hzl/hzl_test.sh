@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Checks the hzl command line: hzl_test.sh FIXTURE_DIR HZL [RUNNER...]
+# The runner (for example Wine) goes before HZL when given.
+set -uo pipefail
+fixtures=$1
+shift
+hzl_program=$1
+shift
+hzl=("$@" "$hzl_program")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# run EXPECTED_EXIT ARGS...: runs hzl, keeping stdout and stderr in files.
+run() {
+    local expected=$1
+    shift
+    "${hzl[@]}" "$@" >"$work/stdout" 2>"$work/stderr"
+    local got=$?
+    [ "$got" -eq "$expected" ] || fail "hzl $* exited $got, not $expected"
+}
+
+expect_stderr() {
+    # Windows programs end their lines in CR LF.
+    tr -d '\r' <"$work/stderr" | grep -qxF -- "$1" || fail "stderr lacks '$1': $(cat "$work/stderr")"
+}
+
+# Usage errors.
+for args in "" "expand" "expand one" "expand a b c" "info" "info a b" "pack" "bogus x"; do
+    # shellcheck disable=SC2086
+    run 2 $args
+    grep -q '^usage: hzl expand IN OUT' "$work/stderr" || fail "no usage text for '$args'"
+done
+
+# A successful expansion.
+run 0 expand "$fixtures/one.ex_" "$work/one"
+[ "$(cat "$work/one")" = "A" ] || fail "one.ex_ did not expand to A"
+run 0 expand "$fixtures/report_setup32.ex_" "$work/report.exe"
+[ "$(stat -c %s "$work/report.exe")" -eq 15360 ] || fail "report_setup32.ex_ expanded to the wrong size"
+
+# Failures: exit 1, the message on stderr, no output file left behind.
+run 1 expand "$work/missing.ex_" "$work/out"
+expect_stderr "hzl: Lzrw1 : Inputfile $work/missing.ex_ not found !"
+[ ! -e "$work/out" ] || fail "output left after a missing input"
+
+printf '!HZ' >"$work/short.ex_"
+run 1 expand "$work/short.ex_" "$work/out"
+expect_stderr "hzl: Lzrw1 : ERROR READING FROM $work/short.ex_ !"
+[ ! -e "$work/out" ] || fail "output left after a short header"
+
+printf '!HZL\003\000\000\000' >"$work/empty3.ex_"
+echo stale >"$work/out"
+run 1 expand "$work/empty3.ex_" "$work/out"
+expect_stderr "hzl: Lzrw1/LZH : UNEXPECTED END OF $work/empty3.ex_ !"
+[ ! -e "$work/out" ] || fail "output left after a stream cut short"
+
+# info.
+run 0 info "$fixtures/words4096.ex_"
+expected_info="signature:     !HZL
+expanded size: 4096
+stream size:   970
+ratio:         23.7%"
+[ "$(tr -d '\r' <"$work/stdout")" = "$expected_info" ] || fail "info printed: $(cat "$work/stdout")"
+
+printf 'MZ\220\000\003\000\000\000' >"$work/plain.exe"
+run 1 info "$work/plain.exe"
+expect_stderr "hzl: Lzrw1 : $work/plain.exe : NOT A COMPRESSED FILE !"
+
+exit $((failures > 0))
