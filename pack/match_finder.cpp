@@ -1,0 +1,125 @@
+#include "match_finder.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Farthest a match may lie back.
+constexpr std::size_t WindowSize = 4096;
+// Tree nodes are kept for twice the window, so that a node is never reused
+// while a path may still lead to it; nodes beyond the window are cut off
+// when a descent meets them.
+constexpr std::size_t NodeRing = 2 * WindowSize;
+constexpr std::size_t NodeMask = NodeRing - 1;
+constexpr int ShortestMatch = 3;
+constexpr int HashBits = 15;
+constexpr std::uint32_t NoPosition = 0xFFFFFFFFu;
+// How many nodes a descent visits at most; it bounds the time spent on
+// highly repetitive data, at the price of a missed match now and then.
+constexpr int DescentDepth = 32;
+
+// How many of the first `limit` bytes at `a` and `b` agree, from `known`
+// on (the bytes before it are known to agree). Compares eight bytes at a
+// time while at least eight remain.
+int CommonLength(const std::uint8_t* a, const std::uint8_t* b, int known, int limit) {
+    int length = known;
+    while (length + 8 <= limit) {
+        std::uint64_t wordA;
+        std::uint64_t wordB;
+        std::memcpy(&wordA, a + length, sizeof wordA);
+        std::memcpy(&wordB, b + length, sizeof wordB);
+        if (wordA != wordB) {
+            break;
+        }
+        length += 8;
+    }
+    while (length < limit && a[length] == b[length]) {
+        ++length;
+    }
+    return length;
+}
+
+}  // namespace
+
+MatchFinder::MatchFinder(const std::uint8_t* bytes, std::size_t size)
+    : bytes_(bytes), size_(size), head_(std::size_t{1} << HashBits, NoPosition),
+      children_(2 * NodeRing, NoPosition) {}
+
+std::uint32_t MatchFinder::HashAt(std::size_t position) const {
+    const std::uint32_t key = static_cast<std::uint32_t>(bytes_[position]) |
+                              static_cast<std::uint32_t>(bytes_[position + 1]) << 8 |
+                              static_cast<std::uint32_t>(bytes_[position + 2]) << 16;
+    return (key * 2654435761u) >> (32 - HashBits);
+}
+
+void MatchFinder::Skip(std::size_t end) {
+    while (entered_ < end) {
+        const int limit = static_cast<int>(std::min<std::size_t>(LongestMatch, size_ - entered_));
+        Descend(entered_, limit, nullptr);
+    }
+}
+
+int MatchFinder::FindMatches(std::size_t position, int limit, Match* matches) {
+    return Descend(position, limit, matches);
+}
+
+// Inserts `position` as the new root of its tree. On the way down, each
+// visited node goes to the new root's smaller or greater side, according to
+// how its string compares; `smaller` and `greater` point at the links where
+// the next node of each side is to be hung. `smallerLength` and
+// `greaterLength` are the prefixes shared with the last node put on each
+// side: every node further down shares at least the lesser of the two.
+int MatchFinder::Descend(std::size_t position, int limit, Match* matches) {
+    entered_ = position + 1;
+    // The last two positions start no 3-byte match and are not entered.
+    if (position + ShortestMatch > size_) {
+        return 0;
+    }
+    const std::uint32_t hash = HashAt(position);
+    std::uint32_t node = head_[hash];
+    head_[hash] = static_cast<std::uint32_t>(position);
+
+    const std::size_t slot = (position & NodeMask) * 2;
+    std::uint32_t* smaller = &children_[slot];
+    std::uint32_t* greater = &children_[slot + 1];
+    int smallerLength = 0;
+    int greaterLength = 0;
+    int best = ShortestMatch - 1;
+    int found = 0;
+    const std::uint8_t* here = bytes_ + position;
+    for (int visits = 0;; ++visits) {
+        if (node == NoPosition || position - node > WindowSize || visits == DescentDepth) {
+            *smaller = NoPosition;
+            *greater = NoPosition;
+            return found;
+        }
+        std::uint32_t* pair = &children_[(node & NodeMask) * 2];
+        const std::uint8_t* there = bytes_ + node;
+        const int length = CommonLength(there, here, std::min(smallerLength, greaterLength), limit);
+        if (length > best) {
+            best = length;
+            if (matches != nullptr) {
+                matches[found++] = Match{length, static_cast<int>(position - node)};
+            }
+        }
+        if (length == limit) {
+            // Equal as far as can be told: the new root takes over the old
+            // node's subtrees, and the old node leaves the tree.
+            *smaller = pair[0];
+            *greater = pair[1];
+            return found;
+        }
+        if (there[length] < here[length]) {
+            *smaller = node;
+            smaller = &pair[1];
+            node = *smaller;
+            smallerLength = length;
+        } else {
+            *greater = node;
+            greater = &pair[0];
+            node = *greater;
+            greaterLength = length;
+        }
+    }
+}

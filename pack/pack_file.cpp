@@ -1,0 +1,80 @@
+#include "pack_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "hzl_container.h"
+#include "pack_errors.h"
+#include "staged_output.h"
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+std::string LastError() { return std::strerror(errno); }
+
+EncoderInput ReadInput(const std::string& path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) {
+        throw CannotRead(path, error.message());
+    }
+    if (size > static_cast<std::uintmax_t>(MaxPackSize)) {
+        throw TooLarge(path);
+    }
+    File file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        throw CannotRead(path, LastError());
+    }
+    EncoderInput input(static_cast<std::size_t>(size));
+    const std::size_t got = std::fread(input.Data(), 1, input.Size(), file.get());
+    if (std::ferror(file.get())) {
+        throw CannotRead(path, LastError());
+    }
+    // A file that changes size while it is read would be packed with the
+    // wrong expanded size.
+    if (got != input.Size() || std::fgetc(file.get()) != EOF) {
+        throw CannotRead(path, "the file changed while it was read");
+    }
+    return input;
+}
+
+void PutLe32(std::uint8_t* bytes, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+}
+
+}  // namespace
+
+void PackFile(const std::string& inputPath, const std::string& outputPath,
+              const EncodeProgress& progress) {
+    const EncoderInput input = ReadInput(inputPath);
+
+    StagedOutput output(outputPath);
+    File file(std::fopen(output.TemporaryPath().c_str(), "wb"));
+    if (!file) {
+        throw CannotWrite(outputPath, LastError());
+    }
+    const auto write = [&](const std::uint8_t* bytes, std::size_t count) {
+        if (std::fwrite(bytes, 1, count, file.get()) != count) {
+            throw CannotWrite(outputPath, LastError());
+        }
+    };
+    std::uint8_t header[HzlHeaderSize];
+    PutLe32(header + HzlSignatureOffset, HzlSignature);
+    PutLe32(header + HzlExpandedSizeOffset, static_cast<std::uint32_t>(input.Size()));
+    write(header, sizeof header);
+    LzhEncode(input, write, progress);
+    if (std::fclose(file.release()) != 0) {
+        throw CannotWrite(outputPath, LastError());
+    }
+    output.Commit();
+}

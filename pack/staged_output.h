@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+
+// An output file that appears under its name only when it is complete. It is
+// written under a temporary name in the same folder and then renamed over
+// the target in one step, so a failure, or an interrupt (SIGINT, SIGTERM),
+// never leaves a partial file under the target's name, and an older file of
+// that name stays until the new one replaces it.
+//
+// One staged output is active at a time in a process; the interrupt handler
+// that it installs deletes the temporary file and ends the process as the
+// signal would have.
+class StagedOutput {
+public:
+    // Chooses a temporary name beside `targetPath` that no file has yet; it
+    // creates nothing.
+    explicit StagedOutput(std::string targetPath);
+    // Deletes the temporary file unless it has been committed.
+    ~StagedOutput();
+    StagedOutput(const StagedOutput&) = delete;
+    StagedOutput& operator=(const StagedOutput&) = delete;
+
+    // Where to write the output, and what the failure texts name.
+    const std::string& TemporaryPath() const { return temporaryPath_; }
+    const std::string& TargetPath() const { return targetPath_; }
+
+    // Renames the written temporary file to the target, replacing a file
+    // there. Raises EPackError when that fails; the temporary file is then
+    // deleted by the destructor.
+    void Commit();
+
+private:
+    std::string targetPath_;
+    std::string temporaryPath_;
+    bool committed_ = false;
+};

@@ -1,0 +1,27 @@
+// An interrupted pack leaves neither the output nor its temporary file.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "pack_file.h"
+#include "sample_data.h"
+#include "test_files.h"
+
+namespace {
+
+TEST(PackFileDeathTest, InterruptLeavesNoFileBehind) {
+    TempFolder folder;
+    const std::string in = folder.File("in");
+    const std::string out = folder.File("out");
+    WriteBytes(in, Text(1 << 20));
+    EXPECT_EXIT(PackFile(in, out, [](std::size_t) { std::raise(SIGINT); }),
+                testing::KilledBySignal(SIGINT), "");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.File(""))) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"in"});
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// Streams of the encoder, wrapped in an LHA archive, extract byte for byte
+// with lhasa, an independent -lh1- decoder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "lha_archive.h"
+#include "lzh_encoder.h"
+#include "sample_data.h"
+#include "test_files.h"
+
+namespace {
+
+Bytes Encode(const Bytes& data) {
+    EncoderInput input(data.size());
+    std::copy(data.begin(), data.end(), input.Data());
+    Bytes stream;
+    LzhEncode(input, [&](const std::uint8_t* bytes, std::size_t count) {
+        stream.insert(stream.end(), bytes, bytes + count);
+    });
+    return stream;
+}
+
+// Extracts the member "member.bin" of the archive with lhasa; the bytes it
+// wrote, or nothing when extraction failed.
+Bytes ExtractWithLhasa(const TempFolder& folder, const Bytes& archive) {
+    const std::string archivePath = folder.File("test.lzh");
+    const std::string extracted = folder.File("member.bin");
+    std::filesystem::remove(extracted);
+    WriteBytes(archivePath, archive);
+    const std::string command = std::string("'") + LHASA_EXECUTABLE + "' xq2fw='" + folder.File("") +
+                                "' '" + archivePath + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return ReadBytes(extracted);
+}
+
+TEST(LhasaInterop, ExtractsWhatTheEncoderWrote) {
+    const std::string dll = WineDll();
+    const struct {
+        const char* label;
+        Bytes input;
+    } cases[] = {
+        {"empty", {}},
+        {"one byte", {0x41}},
+        {"text", Text(300000)},
+        {"noise", Noise(200000)},
+        {"runs", Runs(1 << 20)},
+        {"zeros", Bytes(200000, 0)},
+        {"spaces, as the window starts", Bytes(5000, ' ')},
+        {"real Windows DLL", dll.empty() ? Bytes{} : ReadBytes(dll)},
+    };
+    TempFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Bytes archive = Lh1Archive("member.bin", c.input, Encode(c.input));
+        EXPECT_EQ(ExtractWithLhasa(folder, archive), c.input);
+    }
+    if (dll.empty()) {
+        GTEST_SKIP() << "no Wine DLL on this machine for the real-program case";
+    }
+}
+
+// A wrong CRC in the header must make lhasa fail: the archive wrapper is
+// checked, so that a passing comparison means something.
+TEST(LhasaInterop, NoticesACorruptMember) {
+    const Bytes input = Text(10000);
+    Bytes stream = Encode(input);
+    stream[stream.size() / 2] ^= 0x10;
+    TempFolder folder;
+    WriteBytes(folder.File("bad.lzh"), Lh1Archive("member.bin", input, stream));
+    const std::string command = std::string("'") + LHASA_EXECUTABLE + "' tq '" +
+                                folder.File("bad.lzh") + "' >/dev/null 2>&1";
+    EXPECT_NE(std::system(command.c_str()), 0);
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// The encoder's streams for inputs whose decoding is known bit for bit, and
+// the matches that it may use.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "lzh_encoder.h"
+#include "match_finder.h"
+#include "sample_data.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Encode(const Bytes& data) {
+    EncoderInput input(data.size());
+    std::copy(data.begin(), data.end(), input.Data());
+    Bytes stream;
+    LzhEncode(input, [&](const std::uint8_t* bytes, std::size_t count) {
+        stream.insert(stream.end(), bytes, bytes + count);
+    });
+    return stream;
+}
+
+TEST(LzhEncode, WritesTheKnownStreams) {
+    const struct {
+        const char* label;
+        Bytes input;
+        Bytes stream;
+    } cases[] = {
+        {"empty input, empty stream", {}, {}},
+        // The starting tree's 9-bit code of 0x41, padded.
+        {"one literal", {0x41}, {0xE6, 0x80}},
+        // Symbol 258 (length 5) with distance value 0, reaching back into
+        // the preset spaces.
+        {"a match into the preset window", Bytes(5, ' '), {0x8E, 0x00, 0x00}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(Encode(c.input), c.stream);
+    }
+}
+
+// Every reported match is real, lies within the window and behind the
+// search position, fits the limit, and the list grows in length.
+TEST(MatchFinder, ReportsOnlyRealMatchesWithinTheWindow) {
+    const struct {
+        const char* label;
+        Bytes data;
+        bool repeats;
+    } cases[] = {
+        {"text", Text(20000), true},
+        {"runs", Runs(20000), true},
+        {"noise", Noise(20000), false},
+        {"one value", Bytes(9000, 0), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Bytes& data = c.data;
+        MatchFinder finder(data.data(), data.size());
+        Match matches[MatchFinder::MostMatches];
+        std::size_t reported = 0;
+        for (std::size_t position = 0; position < data.size(); ++position) {
+            const int limit = static_cast<int>(std::min<std::size_t>(60, data.size() - position));
+            const int found = finder.FindMatches(position, limit, matches);
+            reported += static_cast<std::size_t>(found);
+            for (int m = 0; m < found; ++m) {
+                const Match match = matches[m];
+                ASSERT_GE(match.length, 3);
+                ASSERT_LE(match.length, limit);
+                ASSERT_GE(match.distance, 1);
+                ASSERT_LE(match.distance, 4096);
+                ASSERT_LE(static_cast<std::size_t>(match.distance), position);
+                ASSERT_TRUE(std::equal(data.begin() + static_cast<std::ptrdiff_t>(position),
+                                       data.begin() + static_cast<std::ptrdiff_t>(position) + match.length,
+                                       data.begin() + static_cast<std::ptrdiff_t>(position) - match.distance))
+                    << "at " << position;
+                if (m > 0) {
+                    ASSERT_GT(match.length, matches[m - 1].length);
+                    ASSERT_GE(match.distance, matches[m - 1].distance);
+                }
+            }
+        }
+        if (c.repeats) {
+            EXPECT_GT(reported, data.size() / 2);
+        }
+    }
+}
+
+// On data that repeats at one distance only, the finder reports that
+// repeat in full wherever it fits.
+TEST(MatchFinder, FindsTheNearestRepeat) {
+    Bytes data = Noise(3000);
+    data.insert(data.end(), data.begin() + 1000, data.begin() + 1100);
+    MatchFinder finder(data.data(), data.size());
+    finder.Skip(3000);
+    Match matches[MatchFinder::MostMatches];
+    const int found = finder.FindMatches(3000, 60, matches);
+    ASSERT_GE(found, 1);
+    EXPECT_EQ(matches[found - 1].length, 60);
+    EXPECT_EQ(matches[found - 1].distance, 2000);
+}
+
+}  // namespace

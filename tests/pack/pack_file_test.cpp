@@ -1,0 +1,136 @@
+// Packed files expand to their input through the project's decoder, and a
+// failed pack leaves no output behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "expand_file.h"
+#include "hzl_container.h"
+#include "pack_errors.h"
+#include "pack_file.h"
+#include "sample_data.h"
+#include "test_files.h"
+
+namespace {
+
+// The names in the folder, sorted.
+std::vector<std::string> FolderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+Bytes Concat(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST(PackFile, RoundTripsThroughTheDecoder) {
+    const struct {
+        const char* label;
+        Bytes input;
+    } cases[] = {
+        {"empty", {}},
+        {"one byte", {0x41}},
+        {"one space", {' '}},
+        {"text 4095", Text(4095)},
+        {"text 4096", Text(4096)},
+        {"text 4097", Text(4097)},
+        {"text 32768", Text(32768)},
+        {"text 32769", Text(32769)},
+        {"text 1 MiB", Text(1 << 20)},
+        {"noise", Noise(100000)},
+        {"runs", Runs(1 << 20)},
+        {"zeros", Bytes(300000, 0)},
+        {"spaces, as the window starts", Bytes(5000, ' ')},
+        {"text after noise", Concat(Noise(5000), Text(50000))},
+    };
+    TempFolder folder;
+    const std::string in = folder.File("in.bin");
+    const std::string packed = folder.File("in.bi_");
+    const std::string out = folder.File("out.bin");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteBytes(in, c.input);
+        PackFile(in, packed);
+        const Bytes file = ReadBytes(packed);
+        ASSERT_GE(file.size(), static_cast<std::size_t>(HzlHeaderSize));
+        EXPECT_EQ(ReadLe32(file.data() + HzlSignatureOffset), HzlSignature);
+        EXPECT_EQ(ReadLe32(file.data() + HzlExpandedSizeOffset), c.input.size());
+        DoExpandFile(packed, out);
+        EXPECT_EQ(ReadBytes(out), c.input);
+    }
+    EXPECT_EQ(FolderNames(folder.File("")), (std::vector<std::string>{"in.bi_", "in.bin", "out.bin"}));
+}
+
+TEST(PackFile, RoundTripsARealWindowsProgram) {
+    const std::string dll = WineDll();
+    if (dll.empty()) {
+        GTEST_SKIP() << "no Wine DLL on this machine";
+    }
+    TempFolder folder;
+    PackFile(dll, folder.File("user32.dl_"));
+    DoExpandFile(folder.File("user32.dl_"), folder.File("user32.dll"));
+    EXPECT_EQ(ReadBytes(folder.File("user32.dll")), ReadBytes(dll));
+    EXPECT_LT(ReadBytes(folder.File("user32.dl_")).size(), ReadBytes(dll).size() / 2);
+}
+
+TEST(PackFile, ReplacesAnOlderOutput) {
+    TempFolder folder;
+    WriteBytes(folder.File("in"), Text(1000));
+    WriteBytes(folder.File("out"), Bytes(50000, 7));
+    PackFile(folder.File("in"), folder.File("out"));
+    DoExpandFile(folder.File("out"), folder.File("back"));
+    EXPECT_EQ(ReadBytes(folder.File("back")), Text(1000));
+}
+
+// Each failure names the file concerned, creates no output and leaves an
+// older output as it was.
+TEST(PackFile, RefusesAndLeavesNoOutput) {
+    const Bytes older = {1, 2, 3};
+    const struct {
+        const char* label;
+        const char* input;
+        const char* output;
+        const char* message;
+    } cases[] = {
+        {"missing input", "missing", "out", "cannot read {input}: "},
+        {"input is a folder", "folder", "out", "cannot read {input}: "},
+        {"input too large", "huge", "out",
+         "{input} is larger than 2147483647 bytes, the most that a compressed file can hold"},
+        {"output folder missing", "small", "nowhere/out", "cannot write {output}: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder folder;
+        std::filesystem::create_directory(folder.File("folder"));
+        WriteBytes(folder.File("small"), Text(100));
+        // Sparse: one byte more than a compressed file can describe, with
+        // no data written.
+        WriteBytes(folder.File("huge"), {});
+        std::filesystem::resize_file(folder.File("huge"), 2147483648u);
+        WriteBytes(folder.File("out"), older);
+        const auto before = FolderNames(folder.File(""));
+
+        const std::string input = folder.File(c.input);
+        const std::string output = folder.File(c.output);
+        std::string expected = c.message;
+        expected.replace(expected.find('{'), expected.find('}') - expected.find('{') + 1,
+                         expected.find("{input}") != std::string::npos ? input : output);
+        try {
+            PackFile(input, output);
+            ADD_FAILURE() << "no failure raised";
+        } catch (const EPackError& failure) {
+            EXPECT_EQ(failure.Message().substr(0, expected.size()), expected);
+            EXPECT_STREQ(failure.ClassName(), "EPackError");
+        }
+        EXPECT_EQ(FolderNames(folder.File("")), before);
+        EXPECT_EQ(ReadBytes(folder.File("out")), older);
+    }
+}
+
+}  // namespace
