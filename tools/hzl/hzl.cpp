@@ -5,8 +5,8 @@
 
 #include "exception.h"
 #include "expand_errors.h"
-#include "expand_file.h"
 #include "hzl_container.h"
+#include "file_commands.h"
 
 namespace {
 
@@ -16,6 +16,7 @@ constexpr int ExitUsage = 2;
 
 constexpr const char* UsageText =
     "usage: hzl expand IN OUT   expand the compressed file IN into OUT\n"
+    "       hzl pack IN OUT     compress the file IN into OUT\n"
     "       hzl info IN         show the header of the compressed file IN\n";
 
 int Usage() {
@@ -26,15 +27,6 @@ int Usage() {
 int Fail(const Exception& failure) {
     std::fprintf(stderr, "hzl: %s\n", failure.Message().c_str());
     return ExitFailure;
-}
-
-int Expand(const std::string& inputPath, const std::string& outputPath) {
-    try {
-        DoExpandFile(inputPath, outputPath);
-    } catch (const Exception& failure) {
-        return Fail(failure);
-    }
-    return ExitOk;
 }
 
 // The signature as text, with bytes outside printable ASCII in hex.
@@ -94,7 +86,10 @@ int main(int argc, char** argv) {
     }
     const std::string command = argv[1];
     if (command == "expand" && argc == 4) {
-        return Expand(argv[2], argv[3]);
+        return ExpandCommand(argv[2], argv[3]);
+    }
+    if (command == "pack" && argc == 4) {
+        return PackCommand(argv[2], argv[3]);
     }
     if (command == "info" && argc == 3) {
         return Info(argv[2]);

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Checks hzl pack from the command line: hzl_pack_test.sh HZL
+set -uo pipefail
+hzl=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# run EXPECTED_EXIT ARGS...: runs hzl, keeping stdout and stderr in files.
+run() {
+    local expected=$1
+    shift
+    "$hzl" "$@" >"$work/stdout" 2>"$work/stderr"
+    local got=$?
+    [ "$got" -eq "$expected" ] || fail "hzl $* exited $got, not $expected"
+}
+
+expect_stderr() {
+    grep -qxF -- "$1" "$work/stderr" || fail "stderr lacks '$1': $(cat "$work/stderr")"
+}
+
+# Only the named files are in the work folder: no temporary file is left.
+expect_files() {
+    local listed
+    listed=$(cd "$work" && ls -A | grep -v -x -e stdout -e stderr | tr '\n' ' ')
+    [ "$listed" = "$* " ] || fail "work folder holds '$listed', not '$* '"
+}
+
+# A pack, then an expansion back, both silent when stderr is no terminal.
+head -c 6000000 /dev/urandom >"$work/noise"
+seq 1 200000 >"$work/text"
+cat "$work/noise" "$work/text" >"$work/plain"
+run 0 pack "$work/plain" "$work/plain.pa_"
+[ ! -s "$work/stderr" ] || fail "pack wrote to stderr: $(cat "$work/stderr")"
+run 0 info "$work/plain.pa_"
+grep -qxF "expanded size: $(stat -c %s "$work/plain")" "$work/stdout" || fail "info: $(cat "$work/stdout")"
+run 0 expand "$work/plain.pa_" "$work/back"
+cmp -s "$work/plain" "$work/back" || fail "pack and expand did not give the input back"
+expect_files back noise plain plain.pa_ text
+
+# An empty input packs to the bare header.
+: >"$work/empty"
+run 0 pack "$work/empty" "$work/empty.pa_"
+[ "$(od -An -tx1 "$work/empty.pa_" | tr -d ' \n')" = "21485a4c00000000" ] || fail "empty input packed to $(od -An -tx1 "$work/empty.pa_")"
+rm -f "$work/empty" "$work/empty.pa_" "$work/noise" "$work/text" "$work/back"
+
+# Refusals: exit 1, the message, no output and no temporary file left.
+run 1 pack "$work/missing" "$work/out"
+expect_stderr "hzl: cannot read $work/missing: No such file or directory"
+expect_files plain plain.pa_
+
+truncate -s 2147483648 "$work/huge"
+run 1 pack "$work/huge" "$work/out"
+expect_stderr "hzl: $work/huge is larger than 2147483647 bytes, the most that a compressed file can hold"
+expect_files huge plain plain.pa_
+rm -f "$work/huge"
+
+run 1 pack "$work/plain" "$work/nowhere/out"
+grep -q "^hzl: cannot write $work/nowhere/out: " "$work/stderr" || fail "stderr: $(cat "$work/stderr")"
+expect_files plain plain.pa_
+
+# A failed pack leaves an older output as it was.
+echo older >"$work/out"
+run 1 pack "$work/missing" "$work/out"
+[ "$(cat "$work/out")" = "older" ] || fail "a failed pack changed the older output"
+
+# An interrupted pack leaves neither the output nor a temporary file.
+head -c 20000000 /dev/urandom >"$work/big"
+rm -f "$work/out"
+"$hzl" pack "$work/big" "$work/out" 2>/dev/null &
+pid=$!
+# Interrupt once the temporary output exists.
+for _ in $(seq 1 500); do
+    compgen -G "$work/out?*" >/dev/null && break
+    sleep 0.01
+done
+kill -INT "$pid"
+wait "$pid"
+[ $? -ne 0 ] || fail "the interrupted pack finished before the signal; make its input larger"
+expect_files big plain plain.pa_
+
+exit $((failures > 0))

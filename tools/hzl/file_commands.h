@@ -1,0 +1,15 @@
+#pragma once
+
+// The commands of hzl that write a file, each through a temporary file
+// beside its output that is renamed into place when complete.
+
+#include <string>
+
+// hzl pack IN OUT: writes the compressed payload file of IN to OUT. Returns
+// the exit code; failures are printed on stderr.
+int PackCommand(const std::string& inputPath, const std::string& outputPath);
+
+// hzl expand IN OUT: expands the compressed payload file IN into OUT,
+// written beside it under a temporary name and renamed into place. Returns
+// the exit code; failures are printed on stderr.
+int ExpandCommand(const std::string& inputPath, const std::string& outputPath);
