@@ -37,8 +37,8 @@ extern ExpandIoState ExpandIo;
 // buffer and refills it with one read of up to IoBlockSize bytes when it is
 // used up. At the end of the file it delivers nothing (actualCount 0) and
 // tries one more read on every later call. Raises ELzrw1Exception "READ
-// ERROR ON" when a read fails. Exact for the counts of 1 that the decoder
-// asks for; a count above the bytes still unread is outside the contract.
+// ERROR ON" when a read fails. A count above the bytes still unread in the
+// buffer delivers only those; the decoder always asks for 1.
 void BufferedRead(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount);
 
 // The ByteSink over ExpandIo.OutputHandle. Gathers bytes and writes them in

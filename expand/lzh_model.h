@@ -24,9 +24,8 @@
 //   and 0 when it is the first; the first child always sits at an even
 //   index, so the bit is also n & 1. The walk yields the bits from the last
 //   (next to the leaf) to the first (next to the root); the decoder reads
-//   them from the root down. A code is at most 313 bits long in theory; the
-//   weights keep real codes far shorter, but an encoder must not assume a
-//   fixed bound below that.
+//   them from the root down. Codes are 8 or 9 bits long in the starting
+//   tree and change length as the weights change.
 // - Between updates, the tree invariants hold: `Freq`[0..626] never
 //   decreases with the index, the two children of an internal node sit at
 //   adjacent indices below it, each internal node weighs the sum of its
