@@ -17,7 +17,7 @@ constexpr int HashBits = 15;
 constexpr std::uint32_t NoPosition = 0xFFFFFFFFu;
 // How many nodes a descent visits at most; it bounds the time spent on
 // highly repetitive data, at the price of a missed match now and then.
-constexpr int DescentDepth = 32;
+constexpr int DescentDepth = 64;
 
 // How many of the first `limit` bytes at `a` and `b` agree, from `known`
 // on (the bytes before it are known to agree). Compares eight bytes at a
