@@ -103,7 +103,7 @@ function(add_launcher target)
 
     add_executable(${target} WIN32 ${script})
     add_dependencies(${target} ${target}_payload)
-    target_link_libraries(${target} PRIVATE launcher_main)
+    target_link_libraries(${target} PRIVATE launcher_main platform_win32)
     set_target_properties(${target} PROPERTIES
         OUTPUT_NAME BrenvikServerSetup
         RUNTIME_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIR})

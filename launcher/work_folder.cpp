@@ -127,7 +127,11 @@ void CreateFolderPath(const std::string& path) {
 
 void ClearWorkFolder(const std::string& folder, const std::vector<std::string>& keep) {
     const std::wstring wideFolder = ToWide(folder);
-    if (IsReparsePoint(GetFileAttributesW(wideFolder.c_str()))) throw CannotRemoveEntry(folder);
+    const DWORD attributes = GetFileAttributesW(wideFolder.c_str());
+    // No folder there (or a file in its way): nothing to clear, and writing
+    // the first payload file reports it.
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return;
+    if (IsReparsePoint(attributes)) throw CannotRemoveEntry(folder);
     std::vector<std::wstring> wideKeep;
     for (const auto& name : keep) wideKeep.push_back(ToWide(name));
 

@@ -1,0 +1,297 @@
+"""End-to-end tests of the launcher program under Wine."""
+import os
+import re
+import subprocess
+import unittest
+import zlib
+
+import wine_runner as wine
+from wine_runner import windows_path
+
+VARIANTS = os.environ["LAUNCHER_VARIANTS"]
+TEST_SET = os.environ["TEST_SET"]
+SETUP_FIXTURE = os.environ["SETUP_FIXTURE"]
+
+WORK = wine.WORK_FOLDER_NAME
+PAYLOAD_FILES = ["QuodraServMan.ex_", "QuodraServ.ex_", "QuodraServMan.ch_", "Liesmich.txt", "Vertrag.txt",
+                 "Setup.ex_", "Setup.lst"]
+REPORT = "report.txt"
+
+GENERIC_READ_WRITE = 0xC0000000
+CREATE_ALWAYS = 2
+FILE_ATTRIBUTE_NORMAL = 0x80
+MB_ICONERROR_TASKMODAL = 0x2010
+LOAD_LIBRARY_SEARCH_SYSTEM32 = 0x800
+
+
+def launcher(variant):
+    return os.path.join(VARIANTS, variant, "BrenvikServerSetup.exe")
+
+
+# The Setup.ex_ that each variant carries; its other rows are the test set's.
+VARIANT_SETUP = {
+    "basic": SETUP_FIXTURE,
+    "no_test4": SETUP_FIXTURE,
+    "truncated_setup": os.path.join(TEST_SET, "truncated-Setup.ex_"),
+    "setup_not_a_program": os.path.join(TEST_SET, "spaces-Setup.ex_"),
+}
+
+
+def set_bytes(name, variant="basic"):
+    """The bytes that a variant carries for a payload file."""
+    path = VARIANT_SETUP[variant] if name == "Setup.ex_" else os.path.join(TEST_SET, name)
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def fixture_expansion():
+    """The expanded size and CRC-32 that the fixtures' README table gives for
+    the program packed in SETUP_FIXTURE."""
+    readme = os.path.join(os.path.dirname(SETUP_FIXTURE), "README.md")
+    name = os.path.basename(SETUP_FIXTURE)
+    with open(readme, encoding="utf-8") as f:
+        for line in f:
+            cells = [cell.strip() for cell in line.split("|")]
+            if len(cells) >= 5 and cells[1] == name:
+                return int(cells[3]), int(cells[4], 16)
+    raise AssertionError(f"{readme} gives no size and CRC-32 for {name}")
+
+
+def without_report(files):
+    return {name: data for name, data in files.items() if name != REPORT}
+
+
+def box_pattern(class_name, message):
+    """The error box's text as a pattern: any 8 hex digits as the address."""
+    return re.compile(re.escape(f"Exception {class_name} im Modul BrenvikServerSetup.exe bei ".encode("ascii"))
+                      + rb"[0-9A-F]{8}" + re.escape(b".\n" + message) + rb"\Z")
+
+
+def setUpModule():
+    wine.start_server()
+
+
+def tearDownModule():
+    wine.stop_server()
+
+
+class MainSequenceTest(unittest.TestCase):
+    """A normal run, under a display so that the application window exists."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.temp = wine.new_temp("main-sequence")
+        cls.result = wine.run(launcher("basic"), cls.temp)
+        cls.report_found = wine.wait_for_file(os.path.join(cls.result.work_folder(), REPORT))
+
+    def test_exit_code_and_files(self):
+        self.assertEqual(self.result.exit_code, 0)
+        files = self.result.work_files()
+        for name in PAYLOAD_FILES:
+            self.assertEqual(files[name], set_bytes(name), name)
+        size, crc = fixture_expansion()
+        self.assertEqual(len(files["Setup.exe"]), size)
+        self.assertEqual(zlib.crc32(files["Setup.exe"]), crc)
+
+    def test_call_order_and_arguments(self):
+        calls = [c for c in self.result.calls if c.name != "WriteFile"]
+        names = [c.name for c in calls]
+        self.assertEqual(names[:6], ["CreateWindowExA", "SetDefaultDllDirectories", "SetWindowTextA",
+                                     "GetTempPathW", "GetFileAttributesA", "CreateDirectoryA"])
+        self.assertEqual(calls[1].dword(0), LOAD_LIBRARY_SEARCH_SYSTEM32)
+        self.assertEqual(calls[2].arg(1), b"Setup_BrenvikServer")
+        self.assertEqual(calls[4].arg(0), windows_path(WORK))
+        self.assertEqual(calls[5].arg(0), windows_path(WORK))
+
+        creates = self.result.named("CreateFileA")
+        self.assertEqual([c.arg(0) for c in creates[:7]], [windows_path(WORK, n) for n in PAYLOAD_FILES])
+        for c in creates[:7]:
+            self.assertEqual([c.dword(i) for i in (1, 2, 3, 4, 5, 6)],
+                             [GENERIC_READ_WRITE, 0, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0])
+        # Then the expansion opens "Setup.ex_" and creates "Setup.exe".
+        self.assertEqual([c.arg(0) for c in creates[7:9]], [windows_path(WORK, "Setup.ex_"),
+                                                            windows_path(WORK, "Setup.exe")])
+
+        (shell,) = self.result.named("ShellExecuteA")
+        self.assertEqual(names[-1], "ShellExecuteA")
+        self.assertEqual(shell.dword(0), 0)
+        self.assertEqual(shell.args[1:5], [b"open", windows_path(WORK, "Setup.exe"), b"", windows_path(WORK)])
+        self.assertEqual(shell.dword(5), 5)
+
+    def test_one_write_per_non_empty_payload_file(self):
+        # Each payload file's CreateFileA is followed by exactly one WriteFile
+        # of its whole size, or by none for the empty "Vertrag.txt".
+        writes_after = {}
+        current = None
+        for c in self.result.calls:
+            if c.name == "CreateFileA":
+                if len(writes_after) == len(PAYLOAD_FILES):
+                    break
+                current = os.path.basename(c.arg(0).decode("latin-1").replace("\\", "/"))
+                writes_after[current] = []
+            elif c.name == "WriteFile" and current is not None:
+                writes_after[current].append(c.dword(2))
+        for name in PAYLOAD_FILES:
+            size = len(set_bytes(name))
+            self.assertEqual(writes_after[name], [size] if size else [], name)
+
+    def test_application_window(self):
+        (window,) = self.result.named("CreateWindowExA")
+        self.assertEqual(window.arg(1), b"TApplication")
+        self.assertEqual(window.arg(2), b"BrenvikServerSetup")
+        self.assertEqual(window.dword(3), 0x90CA0000)  # popup, visible, caption, system menu, minimise box
+        self.assertEqual((window.dword(6), window.dword(7)), (0, 0))
+
+    def test_setup_program_started_in_work_folder_without_arguments(self):
+        self.assertTrue(self.report_found, "the started setup program left no report")
+        with open(os.path.join(self.result.work_folder(), REPORT), "rb") as f:
+            folder, command_line = f.read().split(b"\r\n")[:2]
+        self.assertEqual(folder, windows_path(WORK))
+        self.assertRegex(command_line, rb'^"?' + re.escape(windows_path(WORK, "Setup.exe")) + rb'"?\s*$')
+
+
+class WorkFolderTest(unittest.TestCase):
+    """How the working folder is found, made and reused."""
+
+    def test_missing_parents_are_made_outermost_first(self):
+        temp = wine.new_temp("missing-parents")
+        with wine.temp_variable("T:\\a\\b\\"):
+            result = wine.run(launcher("basic"), temp)
+        self.assertEqual(result.exit_code, 0)
+        self.assertEqual([c.arg(0) for c in result.named("CreateDirectoryA")],
+                         [windows_path("a"), windows_path("a", "b"), windows_path("a", "b", WORK)])
+        self.assertTrue(os.path.isfile(os.path.join(temp, "a", "b", WORK, "Setup.exe")))
+
+    def test_folder_from_an_earlier_run_is_reused(self):
+        temp = wine.new_temp("reused")
+        folder = os.path.join(temp, WORK)
+        os.makedirs(folder)
+        with open(os.path.join(folder, "QuodraServMan.ex_"), "wb") as f:
+            f.write(b"x" * 10000)  # longer than the new content: no tail may stay
+        first = wine.run(launcher("basic"), temp)
+        self.assertEqual(first.exit_code, 0)
+        self.assertEqual(first.named("CreateDirectoryA"), [])
+        wine.wait_for_setup_program()
+        files = without_report(first.work_files())
+        self.assertEqual(files["QuodraServMan.ex_"], set_bytes("QuodraServMan.ex_"))
+
+        second = wine.run(launcher("basic"), temp)
+        wine.wait_for_setup_program()
+        self.assertEqual(second.exit_code, 0)
+        self.assertEqual(without_report(second.work_files()), files)
+        self.assertEqual(sorted(files), sorted(PAYLOAD_FILES + ["Setup.exe"]))
+
+
+def work_file(temp, name, data):
+    folder = os.path.join(temp, WORK)
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, name)
+    with open(path, "wb") as f:
+        f.write(data)
+    return path
+
+
+OLD = b"left from an earlier run\r\n"
+HOLD = os.environ.get("HOLD_FILE")
+
+
+def holding(name):
+    """A case's setup: the payload file `name` held open by another process."""
+    def hold(temp):
+        work_file(temp, name, OLD)
+        return wine.held_open(HOLD, windows_path(WORK, name).decode(), os.path.join(temp, "held"),
+                              windows_path("held").decode())
+    return hold
+
+
+def read_only(name):
+    def protect(temp):
+        return wine.immutable(work_file(temp, name, OLD))
+    return protect
+
+
+def stale_setup(temp):
+    work_file(temp, "Setup.exe", OLD)
+
+
+def file_in_place_of_folder(temp):
+    with open(os.path.join(temp, WORK), "wb") as f:
+        f.write(OLD)
+
+
+def path_text(*names):
+    return windows_path(WORK, *names)
+
+
+# Each case: label, variant, setup of the temporary folder (may return a
+# context to run inside), the box's class and message, the payload rows
+# written from the set (1-based), and what the named files hold afterwards
+# (None: absent, OLD: unchanged).
+FAILURES = [
+    ("file where the working folder should be", "basic", file_in_place_of_folder,
+     "EFCreateError", b"Kann Datei " + path_text("QuodraServMan.ex_") + b" nicht erstellen.", [], {}),
+    ("build without TEST4", "no_test4", None,
+     "EResNotFound", b"Ressource Test4 nicht gefunden.", [1, 2, 3], {"Liesmich.txt": None}),
+    ("read-only payload file", "basic", read_only("Liesmich.txt"),
+     "EFCreateError", b"Kann Datei " + path_text("Liesmich.txt") + b" nicht erstellen.", [1, 2, 3],
+     {"Liesmich.txt": OLD}),
+    ("payload file held open without sharing", "basic", holding("Vertrag.txt"),
+     "EFCreateError", b"Kann Datei " + path_text("Vertrag.txt") + b" nicht erstellen.", [1, 2, 3, 4],
+     {"Vertrag.txt": OLD}),
+    ("stream cut short", "truncated_setup", stale_setup,
+     "ELzrw1Exception", b"Lzrw1/LZH : UNEXPECTED END OF " + path_text("Setup.ex_") + b" !.", [1, 2, 3, 4, 5, 6, 7],
+     {"Setup.exe": None}),
+    ("earlier Setup.exe held open", "basic", holding("Setup.exe"),
+     "ELzrw1Exception", b"Lzrw1 : Outputfile " + path_text("Setup.exe") + b" can not be opened !.",
+     [1, 2, 3, 4, 5, 6, 7], {"Setup.exe": OLD}),
+]
+
+
+class FailureTest(unittest.TestCase):
+    """Every way the run can fail ends in one box and exit code 1, with the
+    rows before the failure written, the rows after it not, and no launch."""
+
+    def check_failure(self, label, variant, setup, class_name, message, written, expected_files):
+        temp = wine.new_temp("failure")
+        context = setup(temp) if setup else None
+        if context is None:
+            result = wine.run(launcher(variant), temp)
+        else:
+            with context:
+                result = wine.run(launcher(variant), temp)
+        self.assertEqual(result.exit_code, 1)
+        (box,) = result.named("MessageBoxA")
+        self.assertEqual(box.dword(0), 0)
+        self.assertRegex(box.arg(1), box_pattern(class_name, message))
+        self.assertEqual(box.arg(2), b"Anwendungsfehler")
+        self.assertEqual(box.dword(3), MB_ICONERROR_TASKMODAL)
+        self.assertEqual(result.named("ShellExecuteA"), [])
+
+        files = result.work_files()
+        for row, name in enumerate(PAYLOAD_FILES, start=1):
+            if name in expected_files:
+                self.assertEqual(files.get(name), expected_files[name], name)
+            elif row in written:
+                self.assertEqual(files.get(name), set_bytes(name, variant), name)
+            else:
+                self.assertNotIn(name, files)
+        if "Setup.exe" in expected_files:
+            self.assertEqual(files.get("Setup.exe"), expected_files["Setup.exe"])
+
+    def test_failures(self):
+        for case in FAILURES:
+            with self.subTest(case[0]):
+                self.check_failure(*case)
+
+    def test_setup_program_that_cannot_be_started(self):
+        temp = wine.new_temp("not-a-program")
+        result = wine.run(launcher("setup_not_a_program"), temp)
+        self.assertEqual(result.exit_code, 1)
+        (box,) = result.named("MessageBoxA")
+        code = re.search(rb"\(Fehler (\d+)\)\.\Z", box.arg(1))
+        self.assertIsNotNone(code, box.arg(1))
+        self.assertLessEqual(int(code.group(1)), 32)
+        self.assertRegex(box.arg(1), box_pattern(
+            "EOSError", b"Kann Datei " + path_text("Setup.exe") + b" nicht ausf\xfchren (Fehler " + code.group(1)
+            + b")."))
+        self.assertEqual(len(result.named("ShellExecuteA")), 1)

@@ -1,0 +1,285 @@
+"""Runs the real launcher under Wine and reads back what it did.
+
+What a run did is read from three sources: the files it left in its
+temporary folder, its exit code, and a relay trace of the Win32 calls that
+the launcher's own process made (WINEDEBUG=+relay, filtered to the calls
+listed in RELAY_CALLS).
+
+All runs share one Wine prefix under build/wine/launcher, with one
+wineserver kept alive for the whole test program, so a run costs a fraction
+of a second. Each run gets a fresh temporary folder: the prefix's T: drive
+points at it, and TMP and TEMP are T:\\ unless a run asks for another value.
+Runs therefore must not overlap (ctest keeps them apart with a resource lock).
+"""
+import contextlib
+import os
+import re
+import shutil
+import struct
+import subprocess
+import time
+from dataclasses import dataclass, field
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+PREFIX = os.path.join(ROOT, "build", "wine", "launcher")
+RUNS = os.path.join(ROOT, "build", "wine", "launcher-runs")
+WINE32 = "/usr/lib/wine/wine"
+WINE64 = "/usr/lib/wine/wine64"
+WINESERVER = next(p for p in ("/usr/lib/wine/wineserver64", "/usr/lib/wine/wineserver32", "/usr/bin/wineserver")
+                  if os.path.exists(p))
+
+RELAY_CALLS = [
+    "kernel32.SetDefaultDllDirectories", "kernel32.GetTempPathW", "kernel32.GetShortPathNameW",
+    "kernel32.GetFileAttributesA", "kernel32.CreateDirectoryA", "kernel32.CreateFileA", "kernel32.WriteFile",
+    "kernel32.DeleteFileA", "kernel32.DeleteFileW", "kernel32.RemoveDirectoryW", "shell32.ShellExecuteA",
+    "user32.MessageBoxA", "user32.CreateWindowExA", "user32.SetWindowTextA",
+]
+
+TEMP_DRIVE = "T:\\"
+WORK_FOLDER_NAME = "Inst-Setup_BrenvikServer"
+
+
+@dataclass
+class Call:
+    """One traced Win32 call: its name (without the DLL) and its arguments.
+    A string argument is given as its bytes, any other as an int."""
+    name: str
+    args: list
+
+    def arg(self, index):
+        return self.args[index]
+
+    def dword(self, index):
+        # 64-bit builds pass 32-bit values in 64-bit slots whose upper half
+        # the trace shows as it finds it.
+        return self.args[index] & 0xFFFFFFFF
+
+
+@dataclass
+class RunResult:
+    exit_code: int
+    calls: list
+    temp: str                      # the Unix folder behind T:
+    trace: str = field(repr=False)
+
+    def named(self, name):
+        return [c for c in self.calls if c.name == name]
+
+    def work_folder(self):
+        return os.path.join(self.temp, WORK_FOLDER_NAME)
+
+    def work_files(self):
+        """The working folder's files and their bytes."""
+        folder = self.work_folder()
+        if not os.path.isdir(folder):
+            return {}
+        files = {}
+        for name in sorted(os.listdir(folder)):
+            path = os.path.join(folder, name)
+            if os.path.isfile(path):
+                with open(path, "rb") as f:
+                    files[name] = f.read()
+        return files
+
+
+def windows_path(*parts):
+    """The launcher's view of a path below the temporary folder, as bytes."""
+    return (TEMP_DRIVE + "\\".join(parts)).encode("ascii")
+
+
+def wine_loader(program):
+    with open(program, "rb") as f:
+        header = f.read(4096)
+    pe = struct.unpack_from("<I", header, 0x3C)[0]
+    machine = struct.unpack_from("<H", header, pe + 4)[0]
+    return WINE64 if machine == 0x8664 else WINE32
+
+
+def _env(debug="-all"):
+    env = dict(os.environ, WINEPREFIX=PREFIX, WINEDEBUG=debug, WINEDLLOVERRIDES="mscoree,mshtml=")
+    return env
+
+
+def _quiet(args, **kwargs):
+    # Wine's helper processes keep the stderr they are started with; behind a
+    # pipe every run would then wait for them. Their output goes nowhere.
+    return subprocess.run(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                          **kwargs)
+
+
+def reg_add(key, name, value, kind="REG_SZ"):
+    _quiet([WINE64, "reg", "add", key, "/v", name, "/t", kind, "/d", value, "/f"], env=_env(), check=True)
+
+
+def reg_delete(key, name):
+    _quiet([WINE64, "reg", "delete", key, "/v", name, "/f"], env=_env())
+
+
+def prepare_prefix():
+    marker = os.path.join(PREFIX, ".launcher-ready")
+    if os.path.exists(marker):
+        return
+    subprocess.run([os.path.join(ROOT, "scripts", "wine-prefix"), PREFIX], check=True)
+    reg_add(r"HKCU\Software\Wine\Debug", "RelayInclude", ";".join(RELAY_CALLS))
+    # A virtual desktop draws captions and closes windows quickly.
+    reg_add(r"HKCU\Software\Wine\Explorer", "Desktop", "Default")
+    reg_add(r"HKCU\Software\Wine\Explorer\Desktops", "Default", "800x600")
+    _quiet([WINESERVER, "-w"], env=_env())
+    open(marker, "w").close()
+
+
+def start_server():
+    """Prepares the prefix and keeps a wineserver alive for it."""
+    prepare_prefix()
+    _quiet([WINESERVER, "-k"], env=_env())
+    subprocess.Popen([WINESERVER, "-p"], env=_env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                     stderr=subprocess.DEVNULL).wait()
+    _quiet([WINE64, "cmd", "/c", "exit"], env=_env(), timeout=120)
+
+
+def stop_server():
+    _quiet([WINESERVER, "-k"], env=_env())
+
+
+def new_temp(name):
+    """A fresh temporary folder for a run, behind the T: drive."""
+    temp = os.path.join(RUNS, name)
+    shutil.rmtree(temp, ignore_errors=True)
+    os.makedirs(temp)
+    drive = os.path.join(PREFIX, "dosdevices", "t:")
+    if os.path.lexists(drive):
+        os.remove(drive)
+    os.symlink(temp, drive)
+    return temp
+
+
+@contextlib.contextmanager
+def temp_variable(value):
+    """Sets TMP and TEMP of the Windows user for the runs inside."""
+    for name in ("TMP", "TEMP"):
+        reg_add(r"HKCU\Environment", name, value)
+    try:
+        yield
+    finally:
+        for name in ("TMP", "TEMP"):
+            reg_add(r"HKCU\Environment", name, TEMP_DRIVE)
+
+
+def run(program, temp, timeout=60):
+    """Runs the program once with the given temporary folder (from new_temp)
+    and returns what it did."""
+    trace_path = os.path.join(os.path.dirname(temp), os.path.basename(temp) + ".trace")
+    with open(trace_path, "wb") as trace_file:
+        completed = subprocess.run([wine_loader(program), program], env=_env("-all,+relay,+pid"),
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=trace_file,
+                                   timeout=timeout)
+    with open(trace_path, "rb") as f:
+        trace = f.read().decode("latin-1")
+    return RunResult(completed.returncode, parse_trace(trace), temp, trace)
+
+
+def wait_for_file(path, timeout=20):
+    """Waits for a started child process to leave a file behind."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if os.path.exists(path) and os.path.getsize(path) > 0:
+            time.sleep(0.2)
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def wait_for_setup_program(timeout=20):
+    """Waits until no setup program started from a working folder runs."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if subprocess.run(["pgrep", "-f", WORK_FOLDER_NAME + r".Setup\.exe"], stdout=subprocess.DEVNULL).returncode:
+            return
+        time.sleep(0.05)
+    raise TimeoutError("the started setup program did not end")
+
+
+_CALL = re.compile(r"^([0-9a-f]{4}):[0-9a-f]{4}:Call (\w+)\.(\w+)\((.*)\) ret=([0-9a-f]+)$")
+_ARG = re.compile(r'\s*([0-9a-f]+)(?: (L?)"((?:[^"\\]|\\.)*)")?\s*(?:,|$)')
+
+
+def _unescape(text):
+    out = bytearray()
+    i = 0
+    while i < len(text):
+        ch = text[i]
+        if ch != "\\":
+            out += ch.encode("latin-1")
+            i += 1
+            continue
+        nxt = text[i + 1]
+        if nxt == "x":
+            out.append(int(text[i + 2:i + 4], 16))
+            i += 4
+        elif nxt == "u":
+            out += chr(int(text[i + 2:i + 6], 16)).encode("utf-8")
+            i += 6
+        else:
+            out += {"n": b"\n", "r": b"\r", "t": b"\t"}.get(nxt, nxt.encode("latin-1"))
+            i += 2
+    return bytes(out)
+
+
+def parse_trace(trace):
+    """The calls that the launcher's process made, in order. Its process is
+    the one that creates the application window's class "TApplication";
+    Wine's helpers and the started setup program are traced too and left out."""
+    calls = []
+    launcher = None
+    for line in trace.splitlines():
+        match = _CALL.match(line)
+        if not match:
+            continue
+        pid, _dll, name, arglist, _ret = match.groups()
+        if launcher is None:
+            if name == "CreateWindowExA" and '"TApplication"' in arglist:
+                launcher = pid
+            else:
+                continue
+        if pid != launcher:
+            continue
+        args = []
+        for arg in _ARG.finditer(arglist):
+            if arg.group(0).strip() == "":
+                continue
+            if arg.group(3) is not None:
+                args.append(_unescape(arg.group(3)))
+            else:
+                args.append(int(arg.group(1), 16))
+        calls.append(Call(name, args))
+    return calls
+
+
+@contextlib.contextmanager
+def held_open(hold_program, windows_file, unix_signal, windows_signal):
+    """Keeps a file open without sharing, from another Windows process,
+    for the runs inside."""
+    holder = subprocess.Popen([wine_loader(hold_program), hold_program, windows_file, windows_signal], env=_env(),
+                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        deadline = time.monotonic() + 30
+        while not os.path.exists(unix_signal):
+            if holder.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError(f"could not hold {windows_file} open")
+            time.sleep(0.05)
+        yield
+    finally:
+        if os.path.exists(unix_signal):
+            os.remove(unix_signal)
+        holder.wait(timeout=30)
+
+
+@contextlib.contextmanager
+def immutable(path):
+    """Makes a file unchangeable even for root, whom Wine's read-only
+    attribute does not stop."""
+    subprocess.run(["chattr", "+i", path], check=True)
+    try:
+        yield
+    finally:
+        subprocess.run(["chattr", "-i", path], check=True)
