@@ -16,6 +16,7 @@ WORK = wine.WORK_FOLDER_NAME
 PAYLOAD_FILES = ["QuodraServMan.ex_", "QuodraServ.ex_", "QuodraServMan.ch_", "Liesmich.txt", "Vertrag.txt",
                  "Setup.ex_", "Setup.lst"]
 REPORT = "report.txt"
+TEMP_DRIVE_PATH = wine.TEMP_DRIVE
 
 GENERIC_READ_WRITE = 0xC0000000
 CREATE_ALWAYS = 2
@@ -295,3 +296,104 @@ class FailureTest(unittest.TestCase):
             "EOSError", b"Kann Datei " + path_text("Setup.exe") + b" nicht ausf\xfchren (Fehler " + code.group(1)
             + b")."))
         self.assertEqual(len(result.named("ShellExecuteA")), 1)
+
+
+class SafeFormTest(unittest.TestCase):
+    """The working folder holds nothing but what the program writes, and a
+    temporary folder path without an exact ANSI form still works."""
+
+    def test_planted_entries_are_removed_before_the_payload_is_written(self):
+        temp = wine.new_temp("planted")
+        work_file(temp, "version.dll", b"MZ planted")
+        local = os.path.join(temp, WORK, "Setup.exe.Local")
+        os.makedirs(os.path.join(local, "inner"))
+        with open(os.path.join(local, "inner", "comctl32.dll"), "wb") as f:
+            f.write(b"MZ planted")
+        with open(os.path.join(temp, "beside.txt"), "wb") as f:
+            f.write(OLD)
+        result = wine.run(launcher("basic"), temp)
+        wine.wait_for_setup_program()
+        self.assertEqual(result.exit_code, 0)
+        self.assertEqual(sorted(without_report(result.work_files())), sorted(PAYLOAD_FILES + ["Setup.exe"]))
+        self.assertEqual(sorted(os.listdir(os.path.join(temp, WORK))),
+                         sorted(PAYLOAD_FILES + ["Setup.exe", REPORT]))
+        with open(os.path.join(temp, "beside.txt"), "rb") as f:
+            self.assertEqual(f.read(), OLD)
+        names = [c.name for c in result.calls]
+        self.assertLess(names.index("DeleteFileW"), names.index("CreateFileA"))
+        self.assertLess(names.index("RemoveDirectoryW"), names.index("CreateFileA"))
+
+    def check_link_refused(self, temp, link, target):
+        result = wine.run(launcher("basic"), temp)
+        self.assertEqual(result.exit_code, 1)
+        (box,) = result.named("MessageBoxA")
+        self.assertRegex(box.arg(1), box_pattern("EOSError", b"Kann " + link + b" nicht entfernen."))
+        self.assertEqual(result.named("CreateFileA"), [])
+        self.assertEqual(result.named("ShellExecuteA"), [])
+        self.assertEqual(os.listdir(target), ["keep.txt"])
+
+    def make_target(self, temp):
+        target = os.path.join(temp, "target")
+        os.makedirs(target)
+        with open(os.path.join(target, "keep.txt"), "wb") as f:
+            f.write(OLD)
+        return target
+
+    def test_folder_link_among_the_entries_is_refused(self):
+        temp = wine.new_temp("link-entry")
+        target = self.make_target(temp)
+        os.makedirs(os.path.join(temp, WORK))
+        os.symlink(target, os.path.join(temp, WORK, "linked"))
+        self.check_link_refused(temp, path_text("linked"), target)
+
+    def test_working_folder_that_is_a_link_is_refused(self):
+        temp = wine.new_temp("link-folder")
+        target = self.make_target(temp)
+        os.symlink(target, os.path.join(temp, WORK))
+        self.check_link_refused(temp, windows_path(WORK), target)
+
+    def check_temp_folder(self, label, unix_name):
+        temp = wine.new_temp(label)
+        os.makedirs(os.path.join(temp, unix_name))
+        with wine.temp_variable(TEMP_DRIVE_PATH + unix_name + "\\"):
+            result = wine.run(launcher("basic"), temp)
+        wine.wait_for_setup_program()
+        self.assertEqual(result.exit_code, 0, result.named("MessageBoxA"))
+        folder = os.path.join(temp, unix_name, WORK)
+        self.assertEqual(sorted(n for n in os.listdir(folder) if n != REPORT), sorted(PAYLOAD_FILES + ["Setup.exe"]))
+        return result
+
+    def test_long_temporary_folder(self):
+        for length in (200, 235, 258):
+            with self.subTest(length=length):
+                # T:\ + name + \ is the whole temporary folder path.
+                result = self.check_temp_folder("long", "d" * (length - 4))
+                self.assertTrue(all(len(c.arg(0)) < 260 for c in result.named("CreateFileA")))
+
+    def test_temporary_folder_outside_the_ansi_code_page(self):
+        result = self.check_temp_folder("non-ansi", "Temp-\u0142")
+        self.assertEqual(len(result.named("GetShortPathNameW")), 1)
+
+    def test_short_write(self):
+        temp = wine.new_temp("full-disk")
+        with wine.small_volume(temp, "64k"):
+            result = wine.run(os.environ["LAUNCHER_DEMO"], temp)
+            files = result.work_files()
+        self.assertEqual(result.exit_code, 1)
+        (box,) = result.named("MessageBoxA")
+        self.assertRegex(box.arg(1), box_pattern("EWriteError", b"Stream-Write-Fehler ."))
+        self.assertEqual(result.named("ShellExecuteA"), [])
+        self.assertIn("QuodraServMan.ex_", files)  # written in part, and kept
+        self.assertNotIn("Setup.lst", files)
+
+    def test_temporary_folder_that_cannot_be_had(self):
+        # Wine gives no temporary folder path at all from 259 characters on.
+        temp = wine.new_temp("too-long")
+        name = "\\".join(["d" * 100] * 3)
+        os.makedirs(os.path.join(temp, *name.split("\\")))
+        with wine.temp_variable(TEMP_DRIVE_PATH + name + "\\"):
+            result = wine.run(launcher("basic"), temp)
+        self.assertEqual(result.exit_code, 1)
+        (box,) = result.named("MessageBoxA")
+        self.assertRegex(box.arg(1), box_pattern("EOSError", b"Der tempor\xe4re Ordner kann nicht ermittelt werden."))
+        self.assertEqual(result.named("CreateDirectoryA") + result.named("CreateFileA"), [])

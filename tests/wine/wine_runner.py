@@ -283,3 +283,14 @@ def immutable(path):
         yield
     finally:
         subprocess.run(["chattr", "-i", path], check=True)
+
+
+@contextlib.contextmanager
+def small_volume(folder, size):
+    """Mounts a tmpfs of the given size (e.g. "64k") on folder, so that a
+    write into it falls short. Needs root."""
+    subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", folder], check=True)
+    try:
+        yield
+    finally:
+        subprocess.run(["umount", "-l", folder], check=True)
