@@ -2,6 +2,7 @@
 
 #include "lzh_model.h"
 #include "match_finder.h"
+#include "match_search.h"
 
 #include <algorithm>
 #include <array>
@@ -118,18 +119,14 @@ class Parser {
 public:
     Parser(const EncoderInput& input, SymbolWriter& symbols)
         : bytes_(input.WithPreset()), end_(EncoderInput::WindowPreset + input.Size()),
-          finder_(bytes_, end_), symbols_(symbols), searchedFrom_(EncoderInput::WindowPreset),
-          searched_(EncoderInput::WindowPreset) {
-        finder_.Skip(EncoderInput::WindowPreset);
-        firstMatch_.push_back(0);
-    }
+          search_(bytes_, EncoderInput::WindowPreset, end_, NiceLength), symbols_(symbols) {}
 
     // Parses and sends the steps that cover the block starting at `start`;
     // returns where the next block starts.
     std::size_t EncodeBlock(std::size_t start) {
         const std::size_t parseEnd = std::min(end_, start + ParseBlock + MaxMatch);
         const std::size_t blockEnd = parseEnd == end_ ? end_ : start + ParseBlock;
-        ForgetBefore(start);
+        search_.ForgetBefore(start);
         symbols_.SymbolCosts(symbolCosts_);
         Parse(start, parseEnd, blockEnd);
         std::size_t position = start;
@@ -149,8 +146,8 @@ public:
 
 private:
     // Finds the cheapest path from `start` to `parseEnd` under symbolCosts_
-    // and keeps its steps up to the first that reaches `blockEnd`, with
-    // in blockSteps_.
+    // and keeps its steps, up to the first that reaches `blockEnd`, in
+    // blockSteps_.
     void Parse(std::size_t start, std::size_t parseEnd, std::size_t blockEnd) {
         const std::size_t count = parseEnd - start;
         cost_.assign(count + 1, std::numeric_limits<std::uint32_t>::max());
@@ -167,7 +164,7 @@ private:
             }
             const Match* first = nullptr;
             const Match* last = nullptr;
-            MatchesAt(position, first, last);
+            search_.MatchesAt(position, first, last);
             const int room = static_cast<int>(std::min<std::size_t>(MaxMatch, count - i));
             int length = ShortestMatch;
             for (const Match* match = first; match != last && length <= room; ++match) {
@@ -202,55 +199,11 @@ private:
         }
     }
 
-    // The matches found at `position`, by growing length, searching there
-    // first if no block has yet. A match at least NiceLength long is taken
-    // as it stands, so the positions that it covers are entered unsearched
-    // and offer no matches.
-    void MatchesAt(std::size_t position, const Match*& first, const Match*& last) {
-        if (position >= searched_) {
-            std::array<Match, MatchFinder::MostMatches> matches;
-            const int limit = static_cast<int>(std::min<std::size_t>(MaxMatch, end_ - position));
-            const int found = finder_.FindMatches(position, limit, matches.data());
-            found_.insert(found_.end(), matches.begin(), matches.begin() + found);
-            firstMatch_.push_back(static_cast<std::uint32_t>(found_.size()));
-            searched_ = position + 1;
-            if (found > 0 && matches[static_cast<std::size_t>(found - 1)].length >= NiceLength) {
-                const std::size_t covered =
-                    position + static_cast<std::size_t>(matches[static_cast<std::size_t>(found - 1)].length);
-                finder_.Skip(covered);
-                firstMatch_.resize(firstMatch_.size() + (covered - searched_), firstMatch_.back());
-                searched_ = covered;
-            }
-        }
-        const std::size_t slot = position - searchedFrom_;
-        first = found_.data() + firstMatch_[slot];
-        last = found_.data() + firstMatch_[slot + 1];
-    }
-
-    // Drops the matches found before `position`, which no block visits again.
-    void ForgetBefore(std::size_t position) {
-        const std::size_t slots = position - searchedFrom_;
-        const std::uint32_t dropped = firstMatch_[slots];
-        found_.erase(found_.begin(), found_.begin() + dropped);
-        firstMatch_.erase(firstMatch_.begin(), firstMatch_.begin() + static_cast<std::ptrdiff_t>(slots));
-        for (std::uint32_t& index : firstMatch_) {
-            index -= dropped;
-        }
-        searchedFrom_ = position;
-    }
-
     const std::uint8_t* bytes_;
     std::size_t end_;
-    MatchFinder finder_;
+    MatchSearch search_;
     SymbolWriter& symbols_;
     std::array<int, SymbolCount> symbolCosts_{};
-    // Matches found at the positions searchedFrom_..searched_ - 1: those at
-    // position p are found_[firstMatch_[p - searchedFrom_]] up to the next
-    // entry of firstMatch_.
-    std::vector<Match> found_;
-    std::vector<std::uint32_t> firstMatch_;
-    std::size_t searchedFrom_;
-    std::size_t searched_;
     std::vector<std::uint32_t> cost_;
     std::vector<Step> choice_;
     std::vector<Step> steps_;

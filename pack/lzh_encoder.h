@@ -35,6 +35,8 @@ using EncodeProgress = std::function<void(std::size_t encoded)>;
 // Writes the LZHUF bit stream of all of `input` to `output`, the last partial
 // byte padded with zero bits. The stream decodes to exactly the input: no
 // match runs past its end, and no match reaches window positions that the
-// decoder has neither preset nor written.
+// decoder has neither preset nor written. The search for matches runs on a
+// second thread, which has ended when this returns or raises; a failure of
+// `output` passes through unchanged.
 void LzhEncode(const EncoderInput& input, const ByteOutput& output,
                const EncodeProgress& progress = {});

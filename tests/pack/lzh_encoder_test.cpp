@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "lzh_encoder.h"
 #include "match_finder.h"
+#include "match_search.h"
 #include "sample_data.h"
 
 namespace {
@@ -41,6 +43,22 @@ TEST(LzhEncode, WritesTheKnownStreams) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(Encode(c.input), c.stream);
     }
+}
+
+// A failure of the output passes through, and the search thread is ended
+// on the way out rather than left running or waiting.
+TEST(LzhEncode, PassesOnAFailureOfTheOutput) {
+    const Bytes data = Noise(300000);
+    EncoderInput input(data.size());
+    std::copy(data.begin(), data.end(), input.Data());
+    std::size_t written = 0;
+    EXPECT_THROW(LzhEncode(input,
+                           [&](const std::uint8_t*, std::size_t count) {
+                               written += count;
+                               throw std::runtime_error("disk full");
+                           }),
+                 std::runtime_error);
+    EXPECT_GT(written, 0u);
 }
 
 // Every reported match is real, lies within the window and behind the
@@ -101,6 +119,57 @@ TEST(MatchFinder, FindsTheNearestRepeat) {
     ASSERT_GE(found, 1);
     EXPECT_EQ(matches[found - 1].length, 60);
     EXPECT_EQ(matches[found - 1].distance, 2000);
+}
+
+// The search thread hands over, chunk by chunk, what a search in order on
+// the caller's thread finds, with the positions under a long match left
+// unsearched; the parser may go back within chunks it has not given up.
+TEST(MatchSearch, GivesWhatAnOrderedSearchFinds) {
+    constexpr int Nice = 40;
+    Bytes data(100, ' ');
+    const Bytes text = Text(40000);
+    const Bytes runs = Runs(30000);
+    data.insert(data.end(), text.begin(), text.end());
+    data.insert(data.end(), runs.begin(), runs.end());
+    const std::size_t start = 100;
+
+    std::vector<std::vector<Match>> expected(data.size());
+    MatchFinder finder(data.data(), data.size());
+    finder.Skip(start);
+    Match matches[MatchFinder::MostMatches];
+    std::size_t covered = start;
+    for (std::size_t position = start; position < data.size(); ++position) {
+        if (position < covered) {
+            finder.Skip(position + 1);
+            continue;
+        }
+        const int limit = static_cast<int>(std::min<std::size_t>(60, data.size() - position));
+        const int found = finder.FindMatches(position, limit, matches);
+        expected[position].assign(matches, matches + found);
+        if (found > 0 && matches[found - 1].length >= Nice) {
+            covered = position + static_cast<std::size_t>(matches[found - 1].length);
+        }
+    }
+
+    MatchSearch search(data.data(), start, data.size(), Nice);
+    const auto check = [&](std::size_t position) {
+        const Match* first = nullptr;
+        const Match* last = nullptr;
+        search.MatchesAt(position, first, last);
+        ASSERT_EQ(static_cast<std::size_t>(last - first), expected[position].size()) << "at " << position;
+        for (std::size_t m = 0; m < expected[position].size(); ++m) {
+            EXPECT_EQ(first[m].length, expected[position][m].length) << "at " << position;
+            EXPECT_EQ(first[m].distance, expected[position][m].distance) << "at " << position;
+        }
+    };
+    for (std::size_t position = start; position < data.size(); position += 4096) {
+        search.ForgetBefore(position);
+        const std::size_t end = std::min(data.size(), position + 4096 + 60);
+        for (std::size_t p = position; p < end; ++p) {
+            check(p);
+        }
+        check(position);
+    }
 }
 
 }  // namespace
