@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "CommonLength loads words little-endian");
+
 namespace {
 
 // Farthest a match may lie back.
@@ -21,7 +23,9 @@ constexpr int DescentDepth = 64;
 
 // How many of the first `limit` bytes at `a` and `b` agree, from `known`
 // on (the bytes before it are known to agree). Compares eight bytes at a
-// time while at least eight remain.
+// time while at least eight remain; in the first pair of words that differ,
+// the lowest set bit of their XOR lies in the first differing byte, as the
+// words are loaded little-endian on the machines the packer runs on.
 int CommonLength(const std::uint8_t* a, const std::uint8_t* b, int known, int limit) {
     int length = known;
     while (length + 8 <= limit) {
@@ -30,7 +34,7 @@ int CommonLength(const std::uint8_t* a, const std::uint8_t* b, int known, int li
         std::memcpy(&wordA, a + length, sizeof wordA);
         std::memcpy(&wordB, b + length, sizeof wordB);
         if (wordA != wordB) {
-            break;
+            return length + __builtin_ctzll(wordA ^ wordB) / 8;
         }
         length += 8;
     }
