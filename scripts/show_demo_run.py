@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
-"""show_demo_run.py LAUNCHER: runs the launcher once under Wine, in a fresh
-temporary folder, and prints its exit code, the working folder's files and
-the report of the setup program it started."""
+"""show_demo_run.py LAUNCHER DEMO_SET: runs the launcher once under Wine, in a
+fresh temporary folder, and prints its exit code, the working folder's files,
+the report of the setup program it started and the files that program
+installed, each compared with its source (DEMO_SET/sources.txt)."""
+import filecmp
 import os
+import shutil
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "wine"))
@@ -11,7 +14,10 @@ import wine_runner as wine  # noqa: E402
 REPORT = "setup-report.txt"
 
 
-def main(program):
+def main(program, demo_set):
+    target = wine.setup_list_value(os.path.join(demo_set, "Setup.lst"), "defaultPath")
+    installed = wine.drive_c_path(target)
+    shutil.rmtree(installed, ignore_errors=True)
     wine.start_server()
     try:
         temp = wine.new_temp("demo")
@@ -36,8 +42,26 @@ def main(program):
                 print("  " + line)
     elif result.exit_code == 0:
         print("the started setup program left no report")
-    return 0 if started else 1
+        return 1
+    else:
+        return 1
 
+    print(f"installed into {target} (on this machine {installed}):")
+    all_equal = True
+    for name, source in wine.read_sources(os.path.join(demo_set, "sources.txt")).items():
+        path = os.path.join(installed, name)
+        if not os.path.exists(path):
+            verdict, all_equal = "MISSING", False
+        elif filecmp.cmp(path, source, shallow=False):
+            verdict = "equal to its source " + os.path.relpath(source, ROOT_FOR_DISPLAY)
+        else:
+            verdict, all_equal = "DIFFERS from its source " + source, False
+        size = os.path.getsize(path) if os.path.exists(path) else 0
+        print(f"  {size:>9}  {name:<18} {verdict}")
+    return 0 if all_equal else 1
+
+
+ROOT_FOR_DISPLAY = wine.ROOT
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(sys.argv[1], sys.argv[2]))

@@ -1,14 +1,28 @@
-// The demo installation set's setup program. It reports where and how it was
-// started into "setup-report.txt" in its current folder, then ends.
+// The demo installation set's setup program: a small real installer. It
+// reads "Setup.lst" in its current folder, expands each compressed entry of
+// [programfiles] into the folder named by defaultPath, copies the plain
+// entries there, and reports all of it, with where and how it was started,
+// into "setup-report.txt" in its current folder.
 
 #include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <windows.h>
+
+#include "exception.h"
+#include "expand_file.h"
 
 namespace {
 
 constexpr char ReportName[] = "setup-report.txt";
+constexpr char ListName[] = "Setup.lst";
+
+using Section = std::vector<std::pair<std::string, std::string>>;
+using SetupList = std::map<std::string, Section>;
 
 std::string CurrentFolder() {
     char folder[MAX_PATH + 1] = {};
@@ -16,11 +30,103 @@ std::string CurrentFolder() {
     return folder;
 }
 
+// The INI-style list: [section] lines, key=value lines, CR LF line ends.
+SetupList ReadSetupList(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    SetupList list;
+    std::string line;
+    std::string section;
+    while (std::getline(file, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() > 2 && line.front() == '[' && line.back() == ']') {
+            section = line.substr(1, line.size() - 2);
+        } else if (const auto equals = line.find('='); equals != std::string::npos) {
+            list[section].emplace_back(line.substr(0, equals), line.substr(equals + 1));
+        }
+    }
+    return list;
+}
+
+std::string Value(const SetupList& list, const std::string& section, const std::string& key) {
+    const auto found = list.find(section);
+    if (found == list.end()) return std::string();
+    for (const auto& [name, value] : found->second) {
+        if (name == key) return value;
+    }
+    return std::string();
+}
+
+// A compressed file's installed name: the [Items] key that equals its name
+// but for the last character.
+std::string InstalledName(const SetupList& list, const std::string& compressed) {
+    const auto items = list.find("Items");
+    if (items == list.end()) return std::string();
+    for (const auto& item : items->second) {
+        const std::string& name = item.first;
+        if (name.size() == compressed.size() &&
+            CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, name.c_str(), static_cast<int>(name.size() - 1),
+                           compressed.c_str(), static_cast<int>(compressed.size() - 1)) == CSTR_EQUAL)
+            return name;
+    }
+    return std::string();
+}
+
+void CreateFolders(const std::string& path) {
+    for (std::size_t at = path.find('\\', 3); at != std::string::npos; at = path.find('\\', at + 1)) {
+        CreateDirectoryA(path.substr(0, at).c_str(), nullptr);
+    }
+    CreateDirectoryA(path.c_str(), nullptr);
+}
+
+// Installs one [programfiles] entry; the result is the report's line for it.
+std::string Install(const SetupList& list, const std::string& entry, const std::string& target, bool& ok) {
+    const bool compressed = !entry.empty() && entry.back() == '_';
+    if (!compressed) {
+        const std::string installed = target + "\\" + entry;
+        if (CopyFileA(entry.c_str(), installed.c_str(), FALSE)) return "copied " + entry + " to " + installed;
+        ok = false;
+        return "could not copy " + entry + " to " + installed + " (error " + std::to_string(GetLastError()) + ")";
+    }
+    const std::string name = InstalledName(list, entry);
+    if (name.empty()) {
+        ok = false;
+        return "no [Items] entry names the expanded " + entry;
+    }
+    const std::string installed = target + "\\" + name;
+    try {
+        DoExpandFile(entry, installed);
+        return "expanded " + entry + " to " + installed;
+    } catch (const Exception& failure) {
+        ok = false;
+        return "could not expand " + entry + ": " + failure.Message();
+    }
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    std::FILE* report = std::fopen(ReportName, "wb");
-    if (report == nullptr) return 1;
-    std::fprintf(report, "current folder: %s\r\ncommand line: %s\r\n", CurrentFolder().c_str(), GetCommandLineA());
-    return std::fclose(report) == 0 ? 0 : 1;
+    std::ostringstream report;
+    report << "current folder: " << CurrentFolder() << "\r\n";
+    report << "command line: " << GetCommandLineA() << "\r\n";
+
+    const SetupList list = ReadSetupList(ListName);
+    const std::string target = Value(list, "General", "defaultPath");
+    bool ok = !target.empty();
+    if (ok) {
+        report << "installing " << Value(list, "General", "Name") << " into " << target << "\r\n";
+        CreateFolders(target);
+        const auto files = list.find("programfiles");
+        if (files != list.end()) {
+            for (const auto& entry : files->second) report << Install(list, entry.second, target, ok) << "\r\n";
+        }
+    } else {
+        report << ListName << " names no defaultPath\r\n";
+    }
+    report << (ok ? "installed" : "installation failed") << "\r\n";
+
+    std::FILE* file = std::fopen(ReportName, "wb");
+    if (file == nullptr) return 1;
+    const std::string text = report.str();
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && written && ok ? 0 : 1;
 }

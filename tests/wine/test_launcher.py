@@ -1,6 +1,7 @@
 """End-to-end tests of the launcher program under Wine."""
 import os
 import re
+import shutil
 import subprocess
 import unittest
 import zlib
@@ -397,3 +398,31 @@ class SafeFormTest(unittest.TestCase):
         (box,) = result.named("MessageBoxA")
         self.assertRegex(box.arg(1), box_pattern("EOSError", b"Der tempor\xe4re Ordner kann nicht ermittelt werden."))
         self.assertEqual(result.named("CreateDirectoryA") + result.named("CreateFileA"), [])
+
+
+class DemoSetTest(unittest.TestCase):
+    """The shipped launcher with the demo set does the whole job: its setup
+    program is expanded byte-exact, started in the working folder without
+    arguments, and installs the set."""
+
+    def test_whole_job(self):
+        demo_set = os.environ["DEMO_SET"]
+        installed = wine.drive_c_path(wine.setup_list_value(os.path.join(demo_set, "Setup.lst"), "defaultPath"))
+        shutil.rmtree(installed, ignore_errors=True)
+        temp = wine.new_temp("demo-set")
+        result = wine.run(os.environ["LAUNCHER_DEMO"], temp)
+        self.assertEqual(result.exit_code, 0)
+        report = os.path.join(result.work_folder(), "setup-report.txt")
+        self.assertTrue(wine.wait_for_file(report))
+        wine.wait_for_setup_program()
+
+        with open(os.environ["DEMO_SETUP"], "rb") as f:
+            self.assertEqual(result.work_files()["Setup.exe"], f.read())
+        with open(report, "rb") as f:
+            lines = f.read().split(b"\r\n")
+        self.assertEqual(lines[0], b"current folder: " + windows_path(WORK))
+        self.assertEqual(lines[1], b'command line: "' + windows_path(WORK, "Setup.exe") + b'"')
+        self.assertIn(b"installed", lines)
+        for name, source in wine.read_sources(os.path.join(demo_set, "sources.txt")).items():
+            with self.subTest(name), open(os.path.join(installed, name), "rb") as got, open(source, "rb") as want:
+                self.assertEqual(got.read(), want.read())

@@ -294,3 +294,23 @@ def small_volume(folder, size):
         yield
     finally:
         subprocess.run(["umount", "-l", folder], check=True)
+
+
+def drive_c_path(windows):
+    """The Unix path of a path on the prefix's C: drive."""
+    assert windows[:3].upper() == "C:\\", windows
+    return os.path.join(PREFIX, "drive_c", *[part for part in windows[3:].split("\\") if part])
+
+
+def read_sources(path):
+    """A list of "installed name=source path" lines, as a dict."""
+    with open(path, encoding="utf-8") as f:
+        return dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+
+
+def setup_list_value(path, key):
+    with open(path, "rb") as f:
+        for line in f.read().decode("ascii").split("\r\n"):
+            if line.startswith(key + "="):
+                return line[len(key) + 1:]
+    return None
