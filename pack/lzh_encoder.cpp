@@ -1,12 +1,12 @@
 #include "lzh_encoder.h"
 
-#include "lzh_model.h"
-#include "match_finder.h"
-#include "match_search.h"
-
 #include <algorithm>
 #include <array>
 #include <limits>
+
+#include "lzh_model.h"
+#include "match_finder.h"
+#include "match_search.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "bit_writer.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
+
+#include "bit_writer.h"
 
 // The bytes to encode, held behind the spaces that the decoder's window
 // starts with, so that matches may reach back into those spaces like into
