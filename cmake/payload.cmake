@@ -51,6 +51,10 @@ endfunction()
 # otherwise it is packed at build time from the plain file. A missing file is
 # an error that names it.
 function(payload_from_folder folder out_files)
+    # The choice between a compressed and a plain file follows the folder's
+    # listing, so a file added to it or removed from it makes the build choose
+    # again.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${folder}")
     set(files "")
     foreach(row IN LISTS PAYLOAD_ROWS)
         string(REPLACE "|" ";" fields "${row}")
