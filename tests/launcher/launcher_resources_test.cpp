@@ -1,0 +1,83 @@
+// The shipped launcher's resources, read from the built program file.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+namespace {
+
+constexpr WORD LanguageNeutral = MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL);
+constexpr WORD LanguageGerman = MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN);
+
+class LauncherResources : public testing::Test {
+protected:
+    void SetUp() override {
+        module_ = LoadLibraryExA(LAUNCHER_PROGRAM, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(module_, nullptr) << LAUNCHER_PROGRAM;
+    }
+    void TearDown() override { FreeLibrary(module_); }
+
+    HMODULE module_ = nullptr;
+};
+
+TEST_F(LauncherResources, PayloadEntriesAreLanguageNeutralFiles) {
+    for (const char* name : {"TEST1", "TEST2", "TEST3", "TEST4", "TEST5", "TEST6", "TEST7"}) {
+        EXPECT_NE(FindResourceExA(module_, "FILE", name, LanguageNeutral), nullptr) << name;
+    }
+    // The program asks in mixed case; the lookup ignores case.
+    EXPECT_NE(FindResourceA(module_, "Test4", "FILE"), nullptr);
+}
+
+TEST_F(LauncherResources, IconGroupHoldsOneGerman32x32ImageIn16Colours) {
+    const HRSRC group = FindResourceExA(module_, reinterpret_cast<LPCSTR>(RT_GROUP_ICON), "MAINICON", LanguageGerman);
+    ASSERT_NE(group, nullptr);
+    const auto* bytes = static_cast<const BYTE*>(LockResource(LoadResource(module_, group)));
+    // GRPICONDIR: reserved, type 1, count; then 14-byte entries.
+    EXPECT_EQ(bytes[4] | bytes[5] << 8, 1);
+    const BYTE* entry = bytes + 6;
+    EXPECT_EQ(entry[0], 32);
+    EXPECT_EQ(entry[1], 32);
+    EXPECT_EQ(entry[2], 16);
+    EXPECT_EQ(entry[6] | entry[7] << 8, 4);  // bits per pixel
+}
+
+std::string VersionString(const std::vector<char>& info, const char* name) {
+    char* value = nullptr;
+    UINT length = 0;
+    const std::string query = std::string("\\StringFileInfo\\040704E4\\") + name;
+    if (!VerQueryValueA(info.data(), query.c_str(), reinterpret_cast<void**>(&value), &length)) return "<none>";
+    return std::string(value, length > 0 ? length - 1 : 0);
+}
+
+TEST(LauncherVersion, FixedPartAndGermanStrings) {
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeA(LAUNCHER_PROGRAM, &ignored);
+    ASSERT_GT(size, 0u);
+    std::vector<char> info(size);
+    ASSERT_TRUE(GetFileVersionInfoA(LAUNCHER_PROGRAM, 0, size, info.data()));
+
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(0, 1));
+    EXPECT_EQ(fixed->dwFileVersionLS, MAKELONG(13, 0));
+    EXPECT_EQ(fixed->dwProductVersionMS, MAKELONG(0, 1));
+    EXPECT_EQ(fixed->dwProductVersionLS, MAKELONG(13, 0));
+    EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
+    EXPECT_EQ(fixed->dwFileOS, static_cast<DWORD>(VOS__WINDOWS32));
+    EXPECT_EQ(fixed->dwFileFlags, 0u);
+
+    EXPECT_EQ(VersionString(info, "FileDescription"), "Setup - Installationsvorbereitung");
+    EXPECT_EQ(VersionString(info, "FileVersion"), "1.0.0.13");
+    EXPECT_EQ(VersionString(info, "ProductVersion"), "1.0.0.0");
+    EXPECT_EQ(VersionString(info, "OriginalFilename"), "");
+    EXPECT_EQ(VersionString(info, "Comments"), "");
+    for (const char* maker : {"CompanyName", "InternalName", "LegalCopyright", "ProductName"}) {
+        EXPECT_NE(VersionString(info, maker), "<none>") << maker;
+    }
+}
+
+}  // namespace
