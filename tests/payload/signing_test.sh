@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Builds a small Windows program signed by the build's signing step:
+#   signing_test.sh PROBE_SOURCE SCRATCH C_COMPILER
+# The throw-away self-signed certificate's password must appear nowhere: not in
+# the build's output, not in its cache or generated files.
+set -uo pipefail
+probe_source=$1
+scratch=$2
+c_compiler=$3
+rm -rf "$scratch"
+mkdir -p "$scratch"
+failures=0
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# Spaces, quotes, a dollar sign and a semicolon break a password that passes
+# through a shell unquoted.
+password='Pr0be "pass" $word; x'
+wrong='Wr0ng-pr0be-password'
+
+PASSWORD=$password openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=signing-probe -days 2 \
+    -keyout "$scratch/key.pem" -out "$scratch/certificate.pem" 2>"$scratch/openssl.log" &&
+    PASSWORD=$password openssl pkcs12 -export -inkey "$scratch/key.pem" -in "$scratch/certificate.pem" \
+        -out "$scratch/certificate.p12" -passout env:PASSWORD 2>>"$scratch/openssl.log" ||
+    { cat "$scratch/openssl.log"; echo "FAIL: no test certificate" >&2; exit 1; }
+
+# osslsigncode runs through a wrapper that keeps its arguments, to show that
+# the password is never one of them.
+mkdir -p "$scratch/bin"
+printf '#!/usr/bin/env bash\nprintf "%%s\\n" "$*" >>%q\nexec %q "$@"\n' \
+    "$scratch/osslsigncode-arguments.log" "$(command -v osslsigncode)" >"$scratch/bin/osslsigncode"
+chmod +x "$scratch/bin/osslsigncode"
+export PATH="$scratch/bin:$PATH"
+
+build=$scratch/build
+program=$build/probe.exe
+cmake -S "$probe_source" -B "$build" -G Ninja -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_C_COMPILER="$c_compiler" \
+    -DSIGNING_CERTIFICATE="$scratch/certificate.p12" >"$scratch/configure.log" 2>&1 ||
+    { cat "$scratch/configure.log"; echo "FAIL: the probe does not configure" >&2; exit 1; }
+
+signed() {
+    osslsigncode verify -CAfile "$scratch/certificate.pem" -in "$program" >/dev/null 2>&1
+}
+
+# In this order: the builds that fail come first, so the last one also shows
+# that a program left unsigned is signed when the build is run again.
+# signing environment | build | program afterwards
+cases=(
+    "wrong password|fails|unsigned"
+    "no password|fails|unsigned"
+    "right password|succeeds|signed"
+)
+for row in "${cases[@]}"; do
+    IFS='|' read -r label expected state <<<"$row"
+    log=$scratch/${label// /-}.log
+    case $label in
+        "wrong password") SIGNING_PASSWORD=$wrong cmake --build "$build" >"$log" 2>&1 ;;
+        "no password") (unset SIGNING_PASSWORD; cmake --build "$build") >"$log" 2>&1 ;;
+        "right password") SIGNING_PASSWORD=$password cmake --build "$build" >"$log" 2>&1 ;;
+    esac
+    status=$?
+    if [ "$expected" = fails ]; then
+        [ "$status" -ne 0 ] || fail "$label: the build succeeded"
+        grep -q '^sign-launcher: ' "$log" || fail "$label: no message from the signing step: $(cat "$log")"
+    else
+        [ "$status" -eq 0 ] || fail "$label: the build failed: $(cat "$log")"
+    fi
+    [ -f "$program" ] || fail "$label: no program"
+    if [ "$state" = signed ]; then
+        signed || fail "$label: the program does not verify as signed"
+    else
+        ! signed || fail "$label: the program is signed"
+    fi
+    leftovers=$(find "$build" -maxdepth 1 -name 'probe.exe?*')
+    [ -z "$leftovers" ] || fail "$label: left behind: $leftovers"
+done
+
+[ -s "$scratch/osslsigncode-arguments.log" ] || fail "osslsigncode did not run through the wrapper"
+leaks=$(grep -rlF -e "$password" -e "$wrong" "$build" "$scratch"/*.log)
+[ -z "$leaks" ] || fail "a password appears in: $leaks"
+
+# A password given to CMake is refused and does not stay in the cache.
+refused=$scratch/refused
+cmake -S "$probe_source" -B "$refused" -G Ninja -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_C_COMPILER="$c_compiler" \
+    -DSIGNING_CERTIFICATE="$scratch/certificate.p12" -DSIGNING_PASSWORD="$wrong" >"$scratch/refused.log" 2>&1 &&
+    fail "a password given to CMake was accepted"
+grep -q 'SIGNING_PASSWORD' "$scratch/refused.log" || fail "no message about SIGNING_PASSWORD: $(cat "$scratch/refused.log")"
+! grep -rqF -e "$wrong" "$refused" || fail "a password given to CMake stayed in its files"
+
+[ "$failures" -eq 0 ] || exit 1
