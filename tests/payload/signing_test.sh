@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds a small Windows program signed by the build's signing step:
 #   signing_test.sh PROBE_SOURCE SCRATCH C_COMPILER
-# The throw-away self-signed certificate's password must appear nowhere: not in
-# the build's output, not in its cache or generated files.
+# The throw-away self-signed certificate's password must appear nowhere: not
+# among osslsigncode's arguments, in the build's output, cache or generated files.
 set -uo pipefail
 probe_source=$1
 scratch=$2
@@ -21,7 +21,7 @@ fail() {
 password='Pr0be "pass" $word; x'
 wrong='Wr0ng-pr0be-password'
 
-PASSWORD=$password openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=signing-probe -days 2 \
+openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=signing-probe -days 2 \
     -keyout "$scratch/key.pem" -out "$scratch/certificate.pem" 2>"$scratch/openssl.log" &&
     PASSWORD=$password openssl pkcs12 -export -inkey "$scratch/key.pem" -in "$scratch/certificate.pem" \
         -out "$scratch/certificate.p12" -passout env:PASSWORD 2>>"$scratch/openssl.log" ||
