@@ -7,9 +7,11 @@
 # HZL is a host build of the hzl tool. DLL_FOLDER defaults to the first Wine
 # i386-windows folder found. Needs a JDK (javac, java) and libjlha-java.
 # hzl's time covers each whole `hzl pack` run (process start, reading,
-# encoding, writing). For the Java encoder two times are given: the encoding
-# alone, summed inside one JVM, and the wall time of that JVM run including
-# its start-up. Every packed file is expanded again and compared, untimed.
+# encoding on two threads, writing). For the Java encoder two times are
+# given: the encoding alone, summed inside one JVM, and the whole JVM run
+# including its start-up. Wall-clock seconds decide the speed; the processor
+# seconds (user + system, all threads) are shown beside them, as the machine
+# may be shared. Every packed file is expanded again and compared, untimed.
 set -euo pipefail
 
 hzl=$(realpath "$1")
@@ -44,15 +46,29 @@ trap 'rm -rf "$work"' EXIT
 here=$(dirname "$(realpath "$0")")
 javac -d "$work/classes" -cp "$jlha_jar" "$here/JlhaLh1Pack.java"
 
-now() { date +%s.%N; }
+# timed VARIABLE COMMAND...: runs the command; sets VARIABLE_wall and
+# VARIABLE_cpu to its wall-clock and processor seconds.
+timed() {
+    local name=$1
+    shift
+    local TIMEFORMAT='%R %U %S'
+    local times
+    times=$( { time "$@" >/dev/null; } 2>&1 )
+    read -r wall user system <<<"$times"
+    printf -v "${name}_wall" '%s' "$wall"
+    printf -v "${name}_cpu" '%s' "$(echo "$user + $system" | bc -l)"
+}
+
+pack_all() {
+    for i in "${!files[@]}"; do
+        "$hzl" pack "${files[$i]}" "$work/$i.pa_"
+    done
+}
 
 input_total=0
 hzl_total=0
-start=$(now)
-for i in "${!files[@]}"; do
-    "$hzl" pack "${files[$i]}" "$work/$i.pa_"
-done
-hzl_seconds=$(echo "$(now) - $start" | bc -l)
+timed hzl pack_all
+hzl_seconds=$hzl_wall
 for i in "${!files[@]}"; do
     "$hzl" expand "$work/$i.pa_" "$work/$i.back"
     cmp -s "${files[$i]}" "$work/$i.back" || { echo "hzl round trip failed on ${files[$i]}" >&2; exit 1; }
@@ -63,20 +79,21 @@ for i in "${!files[@]}"; do
     rm -f "$work/$i.back"
 done
 
-start=$(now)
-java -cp "$work/classes:$jlha_jar" JlhaLh1Pack "${files[@]}" >"$work/jlha.txt"
-jlha_wall=$(echo "$(now) - $start" | bc -l)
+run_jlha() {
+    java -cp "$work/classes:$jlha_jar" JlhaLh1Pack "${files[@]}" >"$work/jlha.txt"
+}
+timed jlha run_jlha
 jlha_total=$(awk '{ s += $2 } END { print s }' "$work/jlha.txt")
 jlha_seconds=$(awk '{ s += $3 } END { printf "%.6f", s }' "$work/jlha.txt")
 
 mb() { echo "$input_total / $1 / 1000000" | bc -l; }
 printf 'corpus: %d files, %d bytes, from %s\n' "${#files[@]}" "$input_total" "$folder"
-printf '%-28s %12s %8s %9s %9s\n' "encoder" "compressed" "ratio" "seconds" "MB/s"
-printf '%-28s %12d %7.2f%% %9.3f %9.1f\n' "hzl pack" "$hzl_total" \
-    "$(echo "100 * $hzl_total / $input_total" | bc -l)" "$hzl_seconds" "$(mb "$hzl_seconds")"
-printf '%-28s %12d %7.2f%% %9.3f %9.1f\n' "libjlha-java -lh1- (encode)" "$jlha_total" \
-    "$(echo "100 * $jlha_total / $input_total" | bc -l)" "$jlha_seconds" "$(mb "$jlha_seconds")"
-printf '%-28s %12s %8s %9.3f %9.1f\n' "libjlha-java (with JVM)" "" "" "$jlha_wall" "$(mb "$jlha_wall")"
+printf '%-28s %12s %8s %9s %9s %9s\n' "encoder" "compressed" "ratio" "seconds" "MB/s" "cpu s"
+printf '%-28s %12d %7.2f%% %9.3f %9.1f %9.3f\n' "hzl pack" "$hzl_total" \
+    "$(echo "100 * $hzl_total / $input_total" | bc -l)" "$hzl_seconds" "$(mb "$hzl_seconds")" "$hzl_cpu"
+printf '%-28s %12d %7.2f%% %9.3f %9.1f %9s\n' "libjlha-java -lh1- (encode)" "$jlha_total" \
+    "$(echo "100 * $jlha_total / $input_total" | bc -l)" "$jlha_seconds" "$(mb "$jlha_seconds")" ""
+printf '%-28s %12s %8s %9.3f %9.1f %9.3f\n' "libjlha-java (with JVM)" "" "" "$jlha_wall" "$(mb "$jlha_wall")" "$jlha_cpu"
 printf 'hzl pack is %.2f%% smaller, %.2fx the encoding speed, %.2fx counting JVM start-up\n' \
     "$(echo "100 - 100 * $hzl_total / $jlha_total" | bc -l)" \
     "$(echo "$jlha_seconds / $hzl_seconds" | bc -l)" "$(echo "$jlha_wall / $hzl_seconds" | bc -l)"
