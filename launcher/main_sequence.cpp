@@ -1,6 +1,7 @@
 // The program's whole run: write the installation set into the working
 // folder, expand its setup program and have the shell start it.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
