@@ -9,26 +9,7 @@ shift
 hzl=("$@" "$hzl_program")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-# run EXPECTED_EXIT ARGS...: runs hzl, keeping stdout and stderr in files.
-run() {
-    local expected=$1
-    shift
-    "${hzl[@]}" "$@" >"$work/stdout" 2>"$work/stderr"
-    local got=$?
-    [ "$got" -eq "$expected" ] || fail "hzl $* exited $got, not $expected"
-}
-
-expect_stderr() {
-    # Windows programs end their lines in CR LF.
-    tr -d '\r' <"$work/stderr" | grep -qxF -- "$1" || fail "stderr lacks '$1': $(cat "$work/stderr")"
-}
+source "$(dirname "$0")/../shell_checks.sh"
 
 # Usage errors.
 for args in "" "expand" "expand one" "expand a b c" "info" "info a b" "pack" "bogus x"; do

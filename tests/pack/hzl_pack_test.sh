@@ -1,28 +1,10 @@
 #!/usr/bin/env bash
 # Checks hzl pack from the command line: hzl_pack_test.sh HZL
 set -uo pipefail
-hzl=$1
+hzl=("$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-# run EXPECTED_EXIT ARGS...: runs hzl, keeping stdout and stderr in files.
-run() {
-    local expected=$1
-    shift
-    "$hzl" "$@" >"$work/stdout" 2>"$work/stderr"
-    local got=$?
-    [ "$got" -eq "$expected" ] || fail "hzl $* exited $got, not $expected"
-}
-
-expect_stderr() {
-    grep -qxF -- "$1" "$work/stderr" || fail "stderr lacks '$1': $(cat "$work/stderr")"
-}
+source "$(dirname "$0")/../shell_checks.sh"
 
 # Only the named files are in the work folder: no temporary file is left.
 expect_files() {
@@ -83,7 +65,7 @@ rm -f "$work/plain.exe" "$work/out"
 # An interrupted pack leaves neither the output nor a temporary file.
 head -c 20000000 /dev/urandom >"$work/big"
 rm -f "$work/out"
-"$hzl" pack "$work/big" "$work/out" 2>/dev/null &
+"${hzl[@]}" pack "$work/big" "$work/out" 2>/dev/null &
 pid=$!
 # Interrupt once the temporary output exists.
 for _ in $(seq 1 500); do

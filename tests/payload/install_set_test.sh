@@ -9,12 +9,7 @@ probe_source=$2
 scratch=$3
 rm -rf "$scratch"
 mkdir -p "$scratch"
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+source "$(dirname "$0")/../shell_checks.sh"
 
 # The payload rows in table order: the name in the set, and for a compressed
 # row the plain file it may be given as.

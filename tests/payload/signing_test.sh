@@ -9,12 +9,7 @@ scratch=$2
 c_compiler=$3
 rm -rf "$scratch"
 mkdir -p "$scratch"
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+source "$(dirname "$0")/../shell_checks.sh"
 
 # Spaces, quotes, a dollar sign and a semicolon break a password that passes
 # through a shell unquoted.
