@@ -19,7 +19,7 @@ constexpr int DistanceLowBits = 6;
 // A match at least this long is taken as it is, without parsing the
 // positions it covers: on long repeats that saves most of the search, and a
 // shorter cut there rarely pays.
-constexpr int NiceLength = 40;
+constexpr int NiceLength = 48;
 
 static_assert(MatchFinder::LongestMatch == MaxMatch);
 

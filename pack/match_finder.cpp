@@ -7,8 +7,7 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "CommonLength loads wor
 
 namespace {
 
-// Farthest a match may lie back.
-constexpr std::size_t WindowSize = 4096;
+constexpr std::size_t WindowSize = MatchFinder::WindowSize;
 // Tree nodes are kept for twice the window, so that a node is never reused
 // while a path may still lead to it; nodes beyond the window are cut off
 // when a descent meets them.
@@ -55,6 +54,12 @@ std::uint32_t MatchFinder::HashAt(std::size_t position) const {
                               static_cast<std::uint32_t>(bytes_[position + 1]) << 8 |
                               static_cast<std::uint32_t>(bytes_[position + 2]) << 16;
     return (key * 2654435761u) >> (32 - HashBits);
+}
+
+void MatchFinder::StartAt(std::size_t position) {
+    std::fill(head_.begin(), head_.end(), NoPosition);
+    std::fill(children_.begin(), children_.end(), NoPosition);
+    entered_ = position;
 }
 
 void MatchFinder::Skip(std::size_t end) {

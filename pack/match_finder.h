@@ -29,9 +29,15 @@ public:
     static constexpr int LongestMatch = 60;
     // At most one match per length 3..60 is reported.
     static constexpr int MostMatches = LongestMatch - 2;
+    // Farthest a match may lie back.
+    static constexpr std::size_t WindowSize = 4096;
 
     // `bytes` holds `size` bytes and must outlive the finder.
     MatchFinder(const std::uint8_t* bytes, std::size_t size);
+
+    // Forgets every position entered: the next one to be entered is
+    // `position`, and no search looks back before it.
+    void StartAt(std::size_t position);
 
     // Enters the positions up to end - 1 without reporting matches.
     void Skip(std::size_t end);

@@ -5,8 +5,7 @@
 
 namespace {
 
-constexpr std::size_t ChunkPositions = 16384;
-// How many searched chunks may wait for the parser; more would only hold
+// How many chunks may be taken past the parser's; more would only hold
 // memory.
 constexpr std::size_t ChunksAhead = 4;
 
@@ -14,6 +13,7 @@ constexpr std::size_t ChunksAhead = 4;
 
 MatchSearch::MatchSearch(const std::uint8_t* bytes, std::size_t start, std::size_t end, int niceLength)
     : bytes_(bytes), start_(start), end_(end), niceLength_(niceLength),
+      chunkCount_((end - start + ChunkPositions - 1) / ChunkPositions), parserFinder_(bytes, end),
       thread_([this] { Search(); }) {}
 
 MatchSearch::~MatchSearch() {
@@ -28,36 +28,22 @@ MatchSearch::~MatchSearch() {
 void MatchSearch::Search() {
     try {
         MatchFinder finder(bytes_, end_);
-        finder.Skip(start_);
-        std::array<Match, MatchFinder::MostMatches> matches;
-        // Positions up to here are covered by a match taken as it stands.
-        std::size_t covered = start_;
-        for (std::size_t chunkStart = start_; chunkStart < end_; chunkStart += ChunkPositions) {
-            auto chunk = std::make_unique<Chunk>();
-            const std::size_t chunkEnd = std::min(end_, chunkStart + ChunkPositions);
-            chunk->first.reserve(chunkEnd - chunkStart + 1);
-            chunk->first.push_back(0);
-            for (std::size_t position = chunkStart; position < chunkEnd; ++position) {
-                if (position >= covered) {
-                    const int limit =
-                        static_cast<int>(std::min<std::size_t>(MatchFinder::LongestMatch, end_ - position));
-                    const int found = finder.FindMatches(position, limit, matches.data());
-                    chunk->found.insert(chunk->found.end(), matches.begin(), matches.begin() + found);
-                    if (found > 0 && matches[static_cast<std::size_t>(found - 1)].length >= niceLength_) {
-                        covered = position + static_cast<std::size_t>(matches[static_cast<std::size_t>(found - 1)].length);
-                    }
-                } else {
-                    finder.Skip(position + 1);
+        for (;;) {
+            std::unique_ptr<Chunk> chunk;
+            std::size_t number = 0;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [this] { return stopping_ || nextChunk_ == chunkCount_ || CanTake(); });
+                if (stopping_ || nextChunk_ == chunkCount_) {
+                    return;
                 }
-                chunk->first.push_back(static_cast<std::uint32_t>(chunk->found.size()));
+                number = Take(chunk);
             }
-            std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock, [this] { return stopping_ || chunks_.size() < ChunksAhead; });
-            if (stopping_) {
-                return;
+            SearchChunk(number, finder, *chunk);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                Store(number, std::move(chunk));
             }
-            chunks_.push_back(std::move(chunk));
-            lock.unlock();
             changed_.notify_all();
         }
     } catch (...) {
@@ -67,21 +53,89 @@ void MatchSearch::Search() {
     }
 }
 
-void MatchSearch::MatchesAt(std::size_t position, const Match*& first, const Match*& last) {
-    const std::size_t chunkNumber = (position - start_) / ChunkPositions;
-    if (parserChunk_ == nullptr || chunkNumber != parserChunkNumber_) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return failure_ || chunkNumber < frontChunk_ + chunks_.size(); });
-        if (chunkNumber >= frontChunk_ + chunks_.size()) {
+void MatchSearch::SearchChunk(std::size_t number, MatchFinder& finder, Chunk& chunk) const {
+    const std::size_t chunkStart = start_ + number * ChunkPositions;
+    const std::size_t chunkEnd = std::min(end_, chunkStart + ChunkPositions);
+    finder.StartAt(chunkStart - std::min(chunkStart, MatchFinder::WindowSize));
+    finder.Skip(chunkStart);
+    std::array<Match, MatchFinder::MostMatches> matches;
+    // Positions up to here are covered by a match taken as it stands.
+    std::size_t covered = chunkStart;
+    chunk.first.push_back(0);
+    for (std::size_t position = chunkStart; position < chunkEnd; ++position) {
+        if (position >= covered) {
+            const int limit = static_cast<int>(std::min<std::size_t>(MatchFinder::LongestMatch, end_ - position));
+            const int found = finder.FindMatches(position, limit, matches.data());
+            // One match at a time: there are seldom more than two, too few
+            // for a block copy to pay.
+            for (int m = 0; m < found; ++m) {
+                chunk.found.push_back(matches[static_cast<std::size_t>(m)]);
+            }
+            if (found > 0 && matches[static_cast<std::size_t>(found - 1)].length >= niceLength_) {
+                covered = position + static_cast<std::size_t>(matches[static_cast<std::size_t>(found - 1)].length);
+            }
+        } else {
+            finder.Skip(position + 1);
+        }
+        chunk.first.push_back(static_cast<std::uint32_t>(chunk.found.size()));
+    }
+}
+
+bool MatchSearch::CanTake() const {
+    return nextChunk_ < chunkCount_ && nextChunk_ < frontChunk_ + ChunksAhead;
+}
+
+std::size_t MatchSearch::Take(std::unique_ptr<Chunk>& chunk) {
+    if (spare_.empty()) {
+        chunk = std::make_unique<Chunk>();
+        chunk->first.reserve(ChunkPositions + 1);
+    } else {
+        chunk = std::move(spare_.back());
+        spare_.pop_back();
+        chunk->found.clear();
+        chunk->first.clear();
+    }
+    return nextChunk_++;
+}
+
+void MatchSearch::Store(std::size_t number, std::unique_ptr<Chunk> chunk) {
+    // A chunk that the parser has given up meanwhile serves only as spare
+    // storage.
+    if (number < frontChunk_) {
+        spare_.push_back(std::move(chunk));
+        return;
+    }
+    const std::size_t index = number - frontChunk_;
+    if (chunks_.size() <= index) {
+        chunks_.resize(index + 1);
+    }
+    chunks_[index] = std::move(chunk);
+}
+
+void MatchSearch::WaitForChunk(std::size_t number) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        if (number >= frontChunk_ && number - frontChunk_ < chunks_.size() && chunks_[number - frontChunk_]) {
+            // The chunk stays in place until the parser itself gives it up.
+            parserChunk_ = chunks_[number - frontChunk_].get();
+            parserChunkNumber_ = number;
+            return;
+        }
+        if (failure_) {
             std::rethrow_exception(failure_);
         }
-        // The chunk stays in place until the parser itself gives it up.
-        parserChunk_ = chunks_[chunkNumber - frontChunk_].get();
-        parserChunkNumber_ = chunkNumber;
+        if (CanTake()) {
+            std::unique_ptr<Chunk> chunk;
+            const std::size_t taken = Take(chunk);
+            lock.unlock();
+            SearchChunk(taken, parserFinder_, *chunk);
+            lock.lock();
+            Store(taken, std::move(chunk));
+            changed_.notify_all();
+        } else {
+            changed_.wait(lock);
+        }
     }
-    const std::size_t slot = (position - start_) % ChunkPositions;
-    first = parserChunk_->found.data() + parserChunk_->first[slot];
-    last = parserChunk_->found.data() + parserChunk_->first[slot + 1];
 }
 
 void MatchSearch::ForgetBefore(std::size_t position) {
@@ -92,6 +146,9 @@ void MatchSearch::ForgetBefore(std::size_t position) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         while (frontChunk_ < chunkNumber && !chunks_.empty()) {
+            if (chunks_.front()) {
+                spare_.push_back(std::move(chunks_.front()));
+            }
             chunks_.pop_front();
             ++frontChunk_;
         }

@@ -121,33 +121,39 @@ TEST(MatchFinder, FindsTheNearestRepeat) {
     EXPECT_EQ(matches[found - 1].distance, 2000);
 }
 
-// The search thread hands over, chunk by chunk, what a search in order on
-// the caller's thread finds, with the positions under a long match left
-// unsearched; the parser may go back within chunks it has not given up.
-TEST(MatchSearch, GivesWhatAnOrderedSearchFinds) {
+// The search hands over, chunk by chunk, what a search in order finds when
+// it starts afresh a window's length before each chunk, with the positions
+// under a long match left unsearched; whichever thread searched a chunk, the
+// matches are the same, and the parser may go back within chunks it has not
+// given up.
+TEST(MatchSearch, GivesWhatAnOrderedSearchOfEachChunkFinds) {
     constexpr int Nice = 40;
     Bytes data(100, ' ');
-    const Bytes text = Text(40000);
-    const Bytes runs = Runs(30000);
+    const Bytes text = Text(90000);
+    const Bytes runs = Runs(60000);
     data.insert(data.end(), text.begin(), text.end());
     data.insert(data.end(), runs.begin(), runs.end());
     const std::size_t start = 100;
 
     std::vector<std::vector<Match>> expected(data.size());
     MatchFinder finder(data.data(), data.size());
-    finder.Skip(start);
     Match matches[MatchFinder::MostMatches];
-    std::size_t covered = start;
-    for (std::size_t position = start; position < data.size(); ++position) {
-        if (position < covered) {
-            finder.Skip(position + 1);
-            continue;
-        }
-        const int limit = static_cast<int>(std::min<std::size_t>(60, data.size() - position));
-        const int found = finder.FindMatches(position, limit, matches);
-        expected[position].assign(matches, matches + found);
-        if (found > 0 && matches[found - 1].length >= Nice) {
-            covered = position + static_cast<std::size_t>(matches[found - 1].length);
+    for (std::size_t chunk = start; chunk < data.size(); chunk += MatchSearch::ChunkPositions) {
+        finder.StartAt(chunk - std::min<std::size_t>(chunk, MatchFinder::WindowSize));
+        finder.Skip(chunk);
+        std::size_t covered = chunk;
+        const std::size_t chunkEnd = std::min(data.size(), chunk + MatchSearch::ChunkPositions);
+        for (std::size_t position = chunk; position < chunkEnd; ++position) {
+            if (position < covered) {
+                finder.Skip(position + 1);
+                continue;
+            }
+            const int limit = static_cast<int>(std::min<std::size_t>(60, data.size() - position));
+            const int found = finder.FindMatches(position, limit, matches);
+            expected[position].assign(matches, matches + found);
+            if (found > 0 && matches[found - 1].length >= Nice) {
+                covered = position + static_cast<std::size_t>(matches[found - 1].length);
+            }
         }
     }
 
