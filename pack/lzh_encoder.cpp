@@ -46,19 +46,20 @@ public:
         // they are gathered in 32-bit words, bit k of the path at bit k, so
         // that the words sent from the top put the root's bit first.
         std::array<std::uint32_t, (NodeCount + 31) / 32> words{};
+        std::uint32_t word = 0;
         int length = 0;
         for (int node = model_.Parent[static_cast<std::size_t>(NodeCount + symbol)];
              node != RootNode; node = model_.Parent[static_cast<std::size_t>(node)]) {
-            words[static_cast<std::size_t>(length / 32)] |=
-                static_cast<std::uint32_t>(node & 1) << (length % 32);
+            word |= static_cast<std::uint32_t>(node & 1) << (length % 32);
             ++length;
-        }
-        int top = (length + 31) / 32 - 1;
-        if (top >= 0) {
-            bits_.PutBits(words[static_cast<std::size_t>(top)], length - top * 32);
-            while (top-- > 0) {
-                bits_.PutBits(words[static_cast<std::size_t>(top)], 32);
+            if (length % 32 == 0) {
+                words[static_cast<std::size_t>(length / 32 - 1)] = word;
+                word = 0;
             }
+        }
+        bits_.PutBits(word, length % 32);
+        for (int full = length / 32 - 1; full >= 0; --full) {
+            bits_.PutBits(words[static_cast<std::size_t>(full)], 32);
         }
         UpdateModel(model_, symbol);
     }
