@@ -8,20 +8,11 @@
 
 #include "lha_archive.h"
 #include "lzh_encoder.h"
+#include "encode_bytes.h"
 #include "sample_data.h"
 #include "test_files.h"
 
 namespace {
-
-Bytes Encode(const Bytes& data) {
-    EncoderInput input(data.size());
-    std::copy(data.begin(), data.end(), input.Data());
-    Bytes stream;
-    LzhEncode(input, [&](const std::uint8_t* bytes, std::size_t count) {
-        stream.insert(stream.end(), bytes, bytes + count);
-    });
-    return stream;
-}
 
 // Extracts the member "member.bin" of the archive with lhasa; the bytes it
 // wrote, or nothing when extraction failed.

@@ -10,21 +10,12 @@
 #include "lzh_encoder.h"
 #include "match_finder.h"
 #include "match_search.h"
+#include "encode_bytes.h"
 #include "sample_data.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes Encode(const Bytes& data) {
-    EncoderInput input(data.size());
-    std::copy(data.begin(), data.end(), input.Data());
-    Bytes stream;
-    LzhEncode(input, [&](const std::uint8_t* bytes, std::size_t count) {
-        stream.insert(stream.end(), bytes, bytes + count);
-    });
-    return stream;
-}
 
 TEST(LzhEncode, WritesTheKnownStreams) {
     const struct {
