@@ -13,12 +13,16 @@ struct PayloadRow {
 
 constexpr char PayloadResourceType[] = "FILE";
 
+// The setup program: compressed in the payload, expanded beside it.
+constexpr char CompressedSetupProgram[] = "Setup.ex_";
+constexpr char SetupProgram[] = "Setup.exe";
+
 constexpr std::array<PayloadRow, 7> PayloadTable = {{
     {"Test1", "QuodraServMan.ex_"},
     {"Test2", "QuodraServ.ex_"},
     {"Test3", "QuodraServMan.ch_"},
     {"Test4", "Liesmich.txt"},
     {"Test5", "Vertrag.txt"},
-    {"Test6", "Setup.ex_"},
+    {"Test6", CompressedSetupProgram},
     {"Test7", "Setup.lst"},
 }};

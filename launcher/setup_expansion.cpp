@@ -2,9 +2,10 @@
 
 #include "expand_file.h"
 #include "path_text.h"
+#include "payload_table.h"
 
 void ExpandSetupProgram(const std::string& workFolder) {
-    const std::string inputPath = WithTrailingBackslash(workFolder) + "Setup.ex_";
-    const std::string outputPath = WithTrailingBackslash(workFolder) + "Setup.exe";
+    const std::string inputPath = WithTrailingBackslash(workFolder) + CompressedSetupProgram;
+    const std::string outputPath = WithTrailingBackslash(workFolder) + SetupProgram;
     DoExpandFile(inputPath, outputPath);
 }
