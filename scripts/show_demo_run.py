@@ -35,16 +35,14 @@ def main(program, demo_set):
     print(f"working folder T:\\{wine.WORK_FOLDER_NAME} (on this machine {result.work_folder()}):")
     for name, data in result.work_files().items():
         print(f"  {len(data):>9}  {name}")
-    if started:
-        print(f"report of the started setup program ({REPORT}):")
-        with open(report, encoding="cp1252") as f:
-            for line in f.read().splitlines():
-                print("  " + line)
-    elif result.exit_code == 0:
-        print("the started setup program left no report")
+    if not started:
+        if result.exit_code == 0:
+            print("the started setup program left no report")
         return 1
-    else:
-        return 1
+    print(f"report of the started setup program ({REPORT}):")
+    with open(report, encoding="cp1252") as f:
+        for line in f.read().splitlines():
+            print("  " + line)
 
     print(f"installed into {target} (on this machine {installed}):")
     all_equal = True
@@ -53,15 +51,13 @@ def main(program, demo_set):
         if not os.path.exists(path):
             verdict, all_equal = "MISSING", False
         elif filecmp.cmp(path, source, shallow=False):
-            verdict = "equal to its source " + os.path.relpath(source, ROOT_FOR_DISPLAY)
+            verdict = "equal to its source " + os.path.relpath(source, wine.ROOT)
         else:
             verdict, all_equal = "DIFFERS from its source " + source, False
         size = os.path.getsize(path) if os.path.exists(path) else 0
         print(f"  {size:>9}  {name:<18} {verdict}")
     return 0 if all_equal else 1
 
-
-ROOT_FOR_DISPLAY = wine.ROOT
 
 if __name__ == "__main__":
     sys.exit(main(sys.argv[1], sys.argv[2]))
