@@ -2,22 +2,21 @@
 
 #include <utility>
 
-BitWriter::BitWriter(ByteOutput output) : output_(std::move(output)) {
-    pending_.reserve(BlockSize);
-}
+BitWriter::BitWriter(ByteOutput output) : output_(std::move(output)), pending_(BlockSize + 8) {}
 
 void BitWriter::Flush() {
-    if (heldBits_ > 0) {
-        pending_.push_back(static_cast<std::uint8_t>(held_ << (8 - heldBits_)));
-        heldBits_ = 0;
+    for (; heldBits_ > 0; heldBits_ -= 8) {
+        const int shift = heldBits_ - 8;
+        pending_[pendingCount_++] = static_cast<std::uint8_t>(shift >= 0 ? held_ >> shift : held_ << -shift);
     }
+    heldBits_ = 0;
     held_ = 0;
     PassOn();
 }
 
 void BitWriter::PassOn() {
-    if (!pending_.empty()) {
-        output_(pending_.data(), pending_.size());
-        pending_.clear();
+    if (pendingCount_ > 0) {
+        output_(pending_.data(), pendingCount_);
+        pendingCount_ = 0;
     }
 }

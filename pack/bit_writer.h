@@ -18,17 +18,20 @@ public:
     // Appends the low `count` bits of `value` (count 0..32), highest first.
     // Inline, as the encoder puts one or two pieces for every symbol.
     void PutBits(std::uint32_t value, int count) {
-        if (count == 0) {
-            return;
-        }
-        held_ = (held_ << count) | (value & (0xFFFFFFFFu >> (32 - count)));
+        held_ = (held_ << count) | (value & ((std::uint64_t{1} << count) - 1));
         heldBits_ += count;
-        while (heldBits_ >= 8) {
-            heldBits_ -= 8;
-            pending_.push_back(static_cast<std::uint8_t>(held_ >> heldBits_));
-        }
-        if (pending_.size() >= BlockSize) {
-            PassOn();
+        if (heldBits_ >= 32) {
+            heldBits_ -= 32;
+            const auto word = static_cast<std::uint32_t>(held_ >> heldBits_);
+            std::uint8_t* at = pending_.data() + pendingCount_;
+            at[0] = static_cast<std::uint8_t>(word >> 24);
+            at[1] = static_cast<std::uint8_t>(word >> 16);
+            at[2] = static_cast<std::uint8_t>(word >> 8);
+            at[3] = static_cast<std::uint8_t>(word);
+            pendingCount_ += 4;
+            if (pendingCount_ >= BlockSize) {
+                PassOn();
+            }
         }
     }
 
@@ -43,9 +46,11 @@ private:
     void PassOn();
 
     ByteOutput output_;
+    // Room for a block and the last partial word's bytes.
     std::vector<std::uint8_t> pending_;
-    // Bits not yet in a whole byte, in the low `heldBits_` bits (fewer than 8
-    // between calls).
+    std::size_t pendingCount_ = 0;
+    // Bits not yet in a whole 32-bit word, in the low `heldBits_` bits
+    // (fewer than 32 between calls).
     std::uint64_t held_ = 0;
     int heldBits_ = 0;
 };

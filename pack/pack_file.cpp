@@ -55,7 +55,7 @@ void PutLe32(std::uint8_t* bytes, std::uint32_t value) {
 }  // namespace
 
 void PackFile(const std::string& inputPath, const std::string& outputPath,
-              const EncodeProgress& progress) {
+              const EncodeProgress& progress, EncodeEffort effort) {
     const EncoderInput input = ReadInput(inputPath);
 
     StagedOutput output(outputPath);
@@ -72,7 +72,7 @@ void PackFile(const std::string& inputPath, const std::string& outputPath,
     PutLe32(header + HzlSignatureOffset, HzlSignature);
     PutLe32(header + HzlExpandedSizeOffset, static_cast<std::uint32_t>(input.Size()));
     write(header, sizeof header);
-    LzhEncode(input, write, progress);
+    LzhEncode(input, write, progress, effort);
     if (std::fclose(file.release()) != 0) {
         throw CannotWrite(outputPath, LastError());
     }

@@ -19,4 +19,4 @@ constexpr std::int64_t MaxPackSize = 2147483647;
 // output cannot be written. `progress` hears of the input bytes encoded so
 // far.
 void PackFile(const std::string& inputPath, const std::string& outputPath,
-              const EncodeProgress& progress = {});
+              const EncodeProgress& progress = {}, EncodeEffort effort = EncodeEffort::Best);

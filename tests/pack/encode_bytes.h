@@ -3,5 +3,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "lzh_encoder.h"
+
 // The bit stream that the encoder writes for data, whole in memory.
-std::vector<std::uint8_t> Encode(const std::vector<std::uint8_t>& data);
+std::vector<std::uint8_t> Encode(const std::vector<std::uint8_t>& data, EncodeEffort effort = EncodeEffort::Best);
+
+// Both efforts, with their names, for tables of cases run with each.
+struct NamedEffort {
+    const char* name;
+    EncodeEffort effort;
+};
+extern const NamedEffort Efforts[2];

@@ -25,6 +25,15 @@ run 0 expand "$work/plain.pa_" "$work/back"
 cmp -s "$work/plain" "$work/back" || fail "pack and expand did not give the input back"
 expect_files back noise plain plain.pa_ text
 
+# The fast effort: smaller than the input, expanding to it.
+run 0 pack --fast "$work/text" "$work/text.pa_"
+[ ! -s "$work/stderr" ] || fail "pack --fast wrote to stderr: $(cat "$work/stderr")"
+run 0 expand "$work/text.pa_" "$work/back"
+cmp -s "$work/text" "$work/back" || fail "pack --fast and expand did not give the input back"
+[ "$(stat -c %s "$work/text.pa_")" -lt "$(stat -c %s "$work/text")" ] || fail "pack --fast did not compress text"
+run 2 pack --best "$work/text" "$work/text.pa_"
+rm -f "$work/text.pa_"
+
 # An empty input packs to the bare header.
 : >"$work/empty"
 run 0 pack "$work/empty" "$work/empty.pa_"

@@ -43,10 +43,12 @@ TEST(LhasaInterop, ExtractsWhatTheEncoderWrote) {
         {"real Windows DLL", dll.empty() ? Bytes{} : ReadBytes(dll)},
     };
     TempFolder folder;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        const Bytes archive = Lh1Archive("member.bin", c.input, Encode(c.input));
-        EXPECT_EQ(ExtractWithLhasa(folder, archive), c.input);
+    for (const NamedEffort& e : Efforts) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(e.name) + ", " + c.label);
+            const Bytes archive = Lh1Archive("member.bin", c.input, Encode(c.input, e.effort));
+            EXPECT_EQ(ExtractWithLhasa(folder, archive), c.input);
+        }
     }
     if (dll.empty()) {
         GTEST_SKIP() << "no Wine DLL on this machine for the real-program case";

@@ -30,26 +30,47 @@ TEST(LzhEncode, WritesTheKnownStreams) {
         // the preset spaces.
         {"a match into the preset window", Bytes(5, ' '), {0x8E, 0x00, 0x00}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        EXPECT_EQ(Encode(c.input), c.stream);
+    for (const NamedEffort& e : Efforts) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(e.name) + ", " + c.label);
+            EXPECT_EQ(Encode(c.input, e.effort), c.stream);
+        }
     }
 }
 
-// A failure of the output passes through, and the search thread is ended
-// on the way out rather than left running or waiting.
+// A failure of the output passes through, and the threads are ended on the
+// way out rather than left running or waiting.
 TEST(LzhEncode, PassesOnAFailureOfTheOutput) {
     const Bytes data = Noise(300000);
     EncoderInput input(data.size());
     std::copy(data.begin(), data.end(), input.Data());
-    std::size_t written = 0;
-    EXPECT_THROW(LzhEncode(input,
-                           [&](const std::uint8_t*, std::size_t count) {
-                               written += count;
-                               throw std::runtime_error("disk full");
-                           }),
-                 std::runtime_error);
-    EXPECT_GT(written, 0u);
+    for (const NamedEffort& e : Efforts) {
+        SCOPED_TRACE(e.name);
+        std::size_t written = 0;
+        EXPECT_THROW(LzhEncode(
+                         input,
+                         [&](const std::uint8_t*, std::size_t count) {
+                             written += count;
+                             throw std::runtime_error("disk full");
+                         },
+                         {}, e.effort),
+                     std::runtime_error);
+        EXPECT_GT(written, 0u);
+    }
+}
+
+// The fast effort parses chunks on two threads in whatever order they come;
+// the stream must not depend on it.
+TEST(LzhEncode, FastStreamDoesNotDependOnTheThreads) {
+    Bytes data = Text(400000);
+    const Bytes noise = Noise(300000);
+    const Bytes runs = Runs(300000);
+    data.insert(data.end(), noise.begin(), noise.end());
+    data.insert(data.end(), runs.begin(), runs.end());
+    const Bytes first = Encode(data, EncodeEffort::Fast);
+    for (int run = 0; run < 8; ++run) {
+        ASSERT_EQ(Encode(data, EncodeEffort::Fast), first) << "run " << run;
+    }
 }
 
 // Every reported match is real, lies within the window and behind the

@@ -9,6 +9,7 @@
 #include "hzl_container.h"
 #include "pack_errors.h"
 #include "pack_file.h"
+#include "encode_bytes.h"
 #include "sample_data.h"
 #include "test_files.h"
 
@@ -53,16 +54,18 @@ TEST(PackFile, RoundTripsThroughTheDecoder) {
     const std::string in = folder.File("in.bin");
     const std::string packed = folder.File("in.bi_");
     const std::string out = folder.File("out.bin");
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        WriteBytes(in, c.input);
-        PackFile(in, packed);
-        const Bytes file = ReadBytes(packed);
-        ASSERT_GE(file.size(), static_cast<std::size_t>(HzlHeaderSize));
-        EXPECT_EQ(ReadLe32(file.data() + HzlSignatureOffset), HzlSignature);
-        EXPECT_EQ(ReadLe32(file.data() + HzlExpandedSizeOffset), c.input.size());
-        DoExpandFile(packed, out);
-        EXPECT_EQ(ReadBytes(out), c.input);
+    for (const NamedEffort& e : Efforts) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(e.name) + ", " + c.label);
+            WriteBytes(in, c.input);
+            PackFile(in, packed, {}, e.effort);
+            const Bytes file = ReadBytes(packed);
+            ASSERT_GE(file.size(), static_cast<std::size_t>(HzlHeaderSize));
+            EXPECT_EQ(ReadLe32(file.data() + HzlSignatureOffset), HzlSignature);
+            EXPECT_EQ(ReadLe32(file.data() + HzlExpandedSizeOffset), c.input.size());
+            DoExpandFile(packed, out);
+            EXPECT_EQ(ReadBytes(out), c.input);
+        }
     }
     EXPECT_EQ(FolderNames(folder.File("")), (std::vector<std::string>{"in.bi_", "in.bin", "out.bin"}));
 }
@@ -73,10 +76,13 @@ TEST(PackFile, RoundTripsARealWindowsProgram) {
         GTEST_SKIP() << "no Wine DLL on this machine";
     }
     TempFolder folder;
-    PackFile(dll, folder.File("user32.dl_"));
-    DoExpandFile(folder.File("user32.dl_"), folder.File("user32.dll"));
-    EXPECT_EQ(ReadBytes(folder.File("user32.dll")), ReadBytes(dll));
-    EXPECT_LT(ReadBytes(folder.File("user32.dl_")).size(), ReadBytes(dll).size() / 2);
+    for (const NamedEffort& e : Efforts) {
+        SCOPED_TRACE(e.name);
+        PackFile(dll, folder.File("user32.dl_"), {}, e.effort);
+        DoExpandFile(folder.File("user32.dl_"), folder.File("user32.dll"));
+        EXPECT_EQ(ReadBytes(folder.File("user32.dll")), ReadBytes(dll));
+        EXPECT_LT(ReadBytes(folder.File("user32.dl_")).size(), ReadBytes(dll).size() / 2);
+    }
 }
 
 TEST(PackFile, ReplacesAnOlderOutput) {

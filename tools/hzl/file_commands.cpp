@@ -65,7 +65,7 @@ private:
 
 }  // namespace
 
-int PackCommand(const std::string& inputPath, const std::string& outputPath) {
+int PackCommand(const std::string& inputPath, const std::string& outputPath, EncodeEffort effort) {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(inputPath, error);
     const bool showProgress = !error && size >= ProgressFrom &&
@@ -73,9 +73,9 @@ int PackCommand(const std::string& inputPath, const std::string& outputPath) {
     try {
         if (showProgress) {
             ProgressLine progress(inputPath, size);
-            PackFile(inputPath, outputPath, [&](std::size_t packed) { progress(packed); });
+            PackFile(inputPath, outputPath, [&](std::size_t packed) { progress(packed); }, effort);
         } else {
-            PackFile(inputPath, outputPath);
+            PackFile(inputPath, outputPath, {}, effort);
         }
     } catch (const Exception& failure) {
         return Fail(failure);

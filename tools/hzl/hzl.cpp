@@ -16,7 +16,9 @@ constexpr int ExitUsage = 2;
 
 constexpr const char* UsageText =
     "usage: hzl expand IN OUT   expand the compressed file IN into OUT\n"
-    "       hzl pack IN OUT     compress the file IN into OUT\n"
+    "       hzl pack [--fast] IN OUT\n"
+    "                           compress the file IN into OUT; --fast: several\n"
+    "                           times as fast, a little larger\n"
     "       hzl info IN         show the header of the compressed file IN\n";
 
 int Usage() {
@@ -89,7 +91,10 @@ int main(int argc, char** argv) {
         return ExpandCommand(argv[2], argv[3]);
     }
     if (command == "pack" && argc == 4) {
-        return PackCommand(argv[2], argv[3]);
+        return PackCommand(argv[2], argv[3], EncodeEffort::Best);
+    }
+    if (command == "pack" && argc == 5 && std::string(argv[2]) == "--fast") {
+        return PackCommand(argv[3], argv[4], EncodeEffort::Fast);
     }
     if (command == "info" && argc == 3) {
         return Info(argv[2]);

@@ -1,0 +1,136 @@
+#include "lazy_parser.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common_length.h"
+
+namespace {
+
+constexpr int ShortestMatch = MatchThreshold + 1;
+constexpr std::size_t WindowSize = RingSize;
+// Positions kept in the chains: twice the window, so that a chain link is
+// never overwritten while the position it belongs to is still in reach.
+constexpr std::size_t ChainRing = 2 * WindowSize;
+constexpr int HashBits = 14;
+constexpr int Hash3Bits = 14;
+constexpr std::uint32_t NoPosition = 0xFFFFFFFFu;
+// How many earlier positions with the same hash a search looks at: it
+// bounds the time spent on repetitive data, at the price of a missed match
+// now and then.
+constexpr int ChainDepth = 32;
+
+}  // namespace
+
+LazyParser::LazyParser(const std::uint8_t* bytes)
+    : bytes_(bytes), head_(std::size_t{1} << HashBits, NoPosition), previous_(ChainRing, NoPosition),
+      head3_(std::size_t{1} << Hash3Bits, NoPosition) {}
+
+// Both hashes take four bytes at once; the positions entered and searched
+// have four bytes left in the chunk.
+std::uint32_t LazyParser::HashAt(std::size_t position) const {
+    std::uint32_t key;
+    std::memcpy(&key, bytes_ + position, sizeof key);
+    return (key * 2654435761u) >> (32 - HashBits);
+}
+
+std::uint32_t LazyParser::Hash3At(std::size_t position) const {
+    std::uint32_t key;
+    std::memcpy(&key, bytes_ + position, sizeof key);
+    return ((key & 0xFFFFFFu) * 2654435761u) >> (32 - Hash3Bits);
+}
+
+void LazyParser::EnterUpTo(std::size_t end) {
+    // Positions with fewer than four bytes left start no match that a
+    // search would look for.
+    const std::size_t last = std::min(end, chunkEnd_ < 4 ? 0 : chunkEnd_ - 3);
+    for (; entered_ < last; ++entered_) {
+        const std::uint32_t hash = HashAt(entered_);
+        previous_[entered_ % ChainRing] = head_[hash];
+        head_[hash] = static_cast<std::uint32_t>(entered_);
+        head3_[Hash3At(entered_)] = static_cast<std::uint32_t>(entered_);
+    }
+    entered_ = std::max(entered_, end);
+}
+
+int LazyParser::Saving(std::size_t position, int length, int distance) const {
+    const std::size_t from = position - chunkStart_;
+    return static_cast<int>(literals_[from + static_cast<std::size_t>(length)] - literals_[from]) -
+           (*costs_)[static_cast<std::size_t>(MatchSymbol(length))] - DistanceCost(distance);
+}
+
+LazyParser::Candidate LazyParser::Find(std::size_t position) {
+    EnterUpTo(position);
+    Candidate best;
+    const int limit = static_cast<int>(std::min<std::size_t>(MaxMatch, chunkEnd_ - position));
+    if (limit >= 4) {
+        int bestSaving = 0;
+        // Every length up to `longest` is to be had at a nearer distance
+        // than those still to come, which can therefore only offer longer
+        // ones.
+        int longest = ShortestMatch - 1;
+        const std::uint8_t* here = bytes_ + position;
+        const auto consider = [&](std::uint32_t node) {
+            const int length = CommonLength(bytes_ + node, here, 0, limit);
+            const int distance = static_cast<int>(position - node);
+            for (int cut = longest + 1; cut <= length; ++cut) {
+                const int saving = Saving(position, cut, distance);
+                if (saving > bestSaving) {
+                    bestSaving = saving;
+                    best = Candidate{cut, distance};
+                }
+            }
+            longest = std::max(longest, length);
+        };
+        // The nearest position whose three bytes hash alike offers the
+        // cheapest 3-byte match; the chains, keyed by four bytes, the longer
+        // ones.
+        const std::uint32_t nearest3 = head3_[Hash3At(position)];
+        if (nearest3 != NoPosition && position - nearest3 <= WindowSize) {
+            consider(nearest3);
+        }
+        std::uint32_t node = head_[HashAt(position)];
+        for (int visits = 0; visits < ChainDepth && longest < limit && node != NoPosition &&
+                             position - node <= WindowSize;
+             ++visits, node = previous_[node % ChainRing]) {
+            if (bytes_[node + static_cast<std::size_t>(longest)] == here[longest]) {
+                consider(node);
+            }
+        }
+    }
+    EnterUpTo(position + 1);
+    return best;
+}
+
+void LazyParser::ParseChunk(std::size_t start, std::size_t end, const SymbolCosts& costs,
+                            std::vector<Step>& steps) {
+    chunkStart_ = start;
+    chunkEnd_ = end;
+    entered_ = start - std::min(start, WindowSize);
+    std::fill(head_.begin(), head_.end(), NoPosition);
+    std::fill(head3_.begin(), head3_.end(), NoPosition);
+    costs_ = &costs;
+    literals_.resize(end - start + 1);
+    literals_[0] = 0;
+    for (std::size_t position = start; position < end; ++position) {
+        literals_[position - start + 1] =
+            literals_[position - start] + static_cast<std::uint32_t>(costs[bytes_[position]]);
+    }
+
+    std::size_t position = start;
+    Candidate here = Find(start);
+    while (position < end) {
+        const Candidate next = here.length != 0 && position + 1 < end ? Find(position + 1) : Candidate{};
+        if (here.length != 0 &&
+            (next.length == 0 || Saving(position + 1, next.length, next.distance) <=
+                                     Saving(position, here.length, here.distance))) {
+            steps.push_back(Step{here.length, here.distance});
+            position += static_cast<std::size_t>(here.length);
+            here = position < end ? Find(position) : Candidate{};
+        } else {
+            steps.push_back(Step{1, 0});
+            ++position;
+            here = here.length != 0 ? next : position < end ? Find(position) : Candidate{};
+        }
+    }
+}

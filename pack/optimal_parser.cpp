@@ -1,0 +1,73 @@
+#include "optimal_parser.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr int ShortestMatch = MatchThreshold + 1;
+// Input positions parsed together.
+constexpr std::size_t BlockLength = 4096;
+// A match at least this long is taken as it is, without parsing the
+// positions it covers: on long repeats that saves most of the search, and a
+// shorter cut there rarely pays.
+constexpr int NiceLength = 48;
+
+static_assert(MatchFinder::LongestMatch == MaxMatch);
+
+}  // namespace
+
+OptimalParser::OptimalParser(const std::uint8_t* bytes, std::size_t start, std::size_t end)
+    : bytes_(bytes), end_(end), search_(bytes, start, end, NiceLength) {}
+
+std::size_t OptimalParser::ParseBlock(std::size_t start, const SymbolCosts& costs, std::vector<Step>& steps) {
+    const std::size_t parseEnd = std::min(end_, start + BlockLength + MaxMatch);
+    const std::size_t blockEnd = parseEnd == end_ ? end_ : start + BlockLength;
+    search_.ForgetBefore(start);
+
+    const std::size_t count = parseEnd - start;
+    cost_.assign(count + 1, std::numeric_limits<std::uint32_t>::max());
+    choice_.resize(count + 1);
+    cost_[0] = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t position = start + i;
+        const std::uint32_t here = cost_[i];
+        const std::uint32_t literal = here + static_cast<std::uint32_t>(costs[bytes_[position]]);
+        if (literal < cost_[i + 1]) {
+            cost_[i + 1] = literal;
+            choice_[i + 1] = Step{1, 0};
+        }
+        const Match* first = nullptr;
+        const Match* last = nullptr;
+        search_.MatchesAt(position, first, last);
+        const int room = static_cast<int>(std::min<std::size_t>(MaxMatch, count - i));
+        int length = ShortestMatch;
+        for (const Match* match = first; match != last && length <= room; ++match) {
+            const std::uint32_t base = here + static_cast<std::uint32_t>(DistanceCost(match->distance));
+            const int longest = std::min(match->length, room);
+            for (; length <= longest; ++length) {
+                const std::uint32_t total =
+                    base + static_cast<std::uint32_t>(costs[static_cast<std::size_t>(MatchSymbol(length))]);
+                const std::size_t target = i + static_cast<std::size_t>(length);
+                if (total < cost_[target]) {
+                    cost_[target] = total;
+                    choice_[target] = Step{length, match->distance};
+                }
+            }
+        }
+        if (first != last && (last - 1)->length >= NiceLength) {
+            i = std::min(count, i + static_cast<std::size_t>((last - 1)->length)) - 1;
+        }
+    }
+
+    path_.clear();
+    for (std::size_t at = count; at > 0; at -= static_cast<std::size_t>(choice_[at].length)) {
+        path_.push_back(choice_[at]);
+    }
+    std::size_t position = start;
+    for (auto step = path_.rbegin(); step != path_.rend() && position < blockEnd; ++step) {
+        steps.push_back(*step);
+        position += static_cast<std::size_t>(step->length);
+    }
+    return position;
+}
