@@ -1,0 +1,70 @@
+// Encodes each named file with the packer's encoder and prints one line per
+// file: its size, its stream's size and the seconds spent encoding (reading
+// the file excluded), like JlhaLh1Pack does for libjlha-java.
+//
+//   hzl_encode_time [--fast] [-o DIR] FILE...
+//
+// With -o DIR, each raw stream is also written to DIR/<n>.lh1, numbered from
+// 0 in argument order.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "lzh_encoder.h"
+
+namespace {
+
+bool ReadFile(const char* path, std::vector<char>& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+    return !in.bad() && in.is_open();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    EncodeEffort effort = EncodeEffort::Best;
+    const char* outputFolder = nullptr;
+    int first = 1;
+    for (; first < argc && argv[first][0] == '-'; ++first) {
+        if (std::strcmp(argv[first], "--fast") == 0) {
+            effort = EncodeEffort::Fast;
+        } else if (std::strcmp(argv[first], "-o") == 0 && first + 1 < argc) {
+            outputFolder = argv[++first];
+        } else {
+            std::fputs("usage: hzl_encode_time [--fast] [-o DIR] FILE...\n", stderr);
+            return 2;
+        }
+    }
+    for (int i = first; i < argc; ++i) {
+        std::vector<char> bytes;
+        if (!ReadFile(argv[i], bytes)) {
+            std::fprintf(stderr, "hzl_encode_time: cannot read %s\n", argv[i]);
+            return 1;
+        }
+        EncoderInput input(bytes.size());
+        std::memcpy(input.Data(), bytes.data(), bytes.size());
+        std::vector<std::uint8_t> stream;
+        stream.reserve(bytes.size());
+        const auto start = std::chrono::steady_clock::now();
+        LzhEncode(
+            input, [&](const std::uint8_t* block, std::size_t count) { stream.insert(stream.end(), block, block + count); },
+            {}, effort);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (outputFolder != nullptr) {
+            const std::string path = std::string(outputFolder) + "/" + std::to_string(i - first) + ".lh1";
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(stream.data()), static_cast<std::streamsize>(stream.size()));
+            if (!out) {
+                std::fprintf(stderr, "hzl_encode_time: cannot write %s\n", path.c_str());
+                return 1;
+            }
+        }
+        std::printf("%zu %zu %.6f %s\n", bytes.size(), stream.size(), seconds, argv[i]);
+    }
+    return 0;
+}
