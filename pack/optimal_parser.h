@@ -25,8 +25,6 @@ public:
     // they end.
     std::size_t ParseBlock(std::size_t start, const SymbolCosts& costs, std::vector<Step>& steps);
 
-    std::size_t End() const { return end_; }
-
 private:
     const std::uint8_t* bytes_;
     std::size_t end_;
