@@ -12,7 +12,7 @@ trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/../shell_checks.sh"
 
 # Usage errors.
-for args in "" "expand" "expand one" "expand a b c" "info" "info a b" "pack" "bogus x"; do
+for args in "" "expand" "expand one" "expand a b c" "info" "info a b" "pack" "pack --fast one" "pack --fast" "bogus x"; do
     # shellcheck disable=SC2086
     run 2 $args
     grep -q '^usage: hzl expand IN OUT' "$work/stderr" || fail "no usage text for '$args'"
@@ -23,6 +23,15 @@ run 0 expand "$fixtures/one.ex_" "$work/one"
 [ "$(cat "$work/one")" = "A" ] || fail "one.ex_ did not expand to A"
 run 0 expand "$fixtures/report_setup32.ex_" "$work/report.exe"
 [ "$(stat -c %s "$work/report.exe")" -eq 15360 ] || fail "report_setup32.ex_ expanded to the wrong size"
+
+# A program packed at either effort expands to itself.
+for effort in "" "--fast"; do
+    # shellcheck disable=SC2086
+    run 0 pack $effort "$work/report.exe" "$work/report.ex_"
+    run 0 expand "$work/report.ex_" "$work/back.exe"
+    cmp -s "$work/report.exe" "$work/back.exe" || fail "pack $effort and expand did not give the program back"
+done
+rm -f "$work/report.ex_" "$work/back.exe"
 
 # Failures: exit 1, the message on stderr, no output file left behind.
 run 1 expand "$work/missing.ex_" "$work/out"

@@ -90,11 +90,12 @@ int main(int argc, char** argv) {
     if (command == "expand" && argc == 4) {
         return ExpandCommand(argv[2], argv[3]);
     }
-    if (command == "pack" && argc == 4) {
-        return PackCommand(argv[2], argv[3], EncodeEffort::Best);
-    }
-    if (command == "pack" && argc == 5 && std::string(argv[2]) == "--fast") {
-        return PackCommand(argv[3], argv[4], EncodeEffort::Fast);
+    if (command == "pack") {
+        const bool fast = argc > 2 && std::string(argv[2]) == "--fast";
+        const int first = fast ? 3 : 2;
+        if (argc == first + 2) {
+            return PackCommand(argv[first], argv[first + 1], fast ? EncodeEffort::Fast : EncodeEffort::Best);
+        }
     }
     if (command == "info" && argc == 3) {
         return Info(argv[2]);
