@@ -11,8 +11,8 @@
 // matching): at each position the match that saves the most bits over
 // sending its bytes as literals, found by a bounded walk of hash chains, or
 // a literal when there is none, or when the next position offers a match
-// that saves more. Several times as fast as OptimalParser, at the price of
-// a larger output.
+// that saves more. About twice as fast as OptimalParser, at the price of a
+// larger output.
 //
 // Each chunk of the input is parsed on its own, its matches ending within
 // it: chunks may be parsed in any order, by one parser each on different

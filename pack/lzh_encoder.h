@@ -38,7 +38,7 @@ private:
 enum class EncodeEffort {
     // The cheapest path through the matches found at every position.
     Best,
-    // Lazy matching over hash chains: several times as fast, a little
+    // Lazy matching over hash chains: about twice as fast, a little
     // larger.
     Fast,
 };

@@ -17,8 +17,8 @@ constexpr int ExitUsage = 2;
 constexpr const char* UsageText =
     "usage: hzl expand IN OUT   expand the compressed file IN into OUT\n"
     "       hzl pack [--fast] IN OUT\n"
-    "                           compress the file IN into OUT; --fast: several\n"
-    "                           times as fast, a little larger\n"
+    "                           compress the file IN into OUT; --fast: about\n"
+    "                           twice as fast, a little larger\n"
     "       hzl info IN         show the header of the compressed file IN\n";
 
 int Usage() {
