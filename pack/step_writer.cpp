@@ -78,7 +78,7 @@ void StepWriter::SendReady(std::unique_lock<std::mutex>& lock) {
         lock.unlock();
         SymbolCosts costs;
         try {
-            Send(block);
+            symbols_.PutBlock(bytes_, block);
             symbols_.Costs(costs);
         } catch (...) {
             lock.lock();
@@ -97,18 +97,5 @@ void StepWriter::SendReady(std::unique_lock<std::mutex>& lock) {
             spare_.push_back(std::move(block.steps));
         }
         changed_.notify_all();
-    }
-}
-
-void StepWriter::Send(const StepBlock& block) {
-    std::size_t position = block.start;
-    for (const Step& step : block.steps) {
-        if (step.length == 1) {
-            symbols_.PutSymbol(bytes_[position]);
-        } else {
-            symbols_.PutSymbol(MatchSymbol(step.length));
-            symbols_.PutDistance(step.distance);
-        }
-        position += static_cast<std::size_t>(step.length);
     }
 }

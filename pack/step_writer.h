@@ -62,7 +62,6 @@ private:
     // thread is sending. The lock is held on entry and on return, and let
     // go while sending.
     void SendReady(std::unique_lock<std::mutex>& lock);
-    void Send(const StepBlock& block);
     // Raises the failure of sending, or Abandoned; the mutex is held.
     void RaiseFailure() const;
 

@@ -6,6 +6,7 @@
 
 #include "bit_writer.h"
 #include "lzh_model.h"
+#include "parse_step.h"
 
 // Code length in bits of every symbol (literals 0..255, then the match
 // lengths 3..60) under the adaptive model as it stands at some point.
@@ -33,6 +34,10 @@ public:
     // Sends a match distance (1..4096) as the value d = distance - 1: the
     // prefix code of its upper 6 bits, then its lower 6 bits.
     void PutDistance(int distance);
+
+    // Sends the steps of `block`, whose literals are taken from `bytes`
+    // (the input with the window's preset bytes before it).
+    void PutBlock(const std::uint8_t* bytes, const StepBlock& block);
 
     // The current code length of every symbol: its leaf's depth.
     void Costs(SymbolCosts& costs) const;

@@ -35,16 +35,7 @@ TEST(StepWriter, SendsInOrderAndPricesWithTheLaggingModel) {
         SymbolWriter symbols(bits);
         symbols.Costs(after[0]);
         for (const StepBlock& block : blocks) {
-            std::size_t position = block.start;
-            for (const Step& step : block.steps) {
-                if (step.length == 1) {
-                    symbols.PutSymbol(bytes[position]);
-                } else {
-                    symbols.PutSymbol(MatchSymbol(step.length));
-                    symbols.PutDistance(step.distance);
-                }
-                position += static_cast<std::size_t>(step.length);
-            }
+            symbols.PutBlock(bytes.data(), block);
             after.emplace_back();
             symbols.Costs(after.back());
         }
