@@ -45,12 +45,15 @@ void LazyParser::EnterUpTo(std::size_t end) {
     // search would look for.
     const std::size_t last = std::min(end, chunkEnd_ < 4 ? 0 : chunkEnd_ - 3);
     for (; entered_ < last; ++entered_) {
-        const std::uint32_t hash = HashAt(entered_);
-        previous_[entered_ % ChainRing] = head_[hash];
-        head_[hash] = static_cast<std::uint32_t>(entered_);
-        head3_[Hash3At(entered_)] = static_cast<std::uint32_t>(entered_);
+        Enter(entered_, HashAt(entered_), Hash3At(entered_));
     }
     entered_ = std::max(entered_, end);
+}
+
+void LazyParser::Enter(std::size_t position, std::uint32_t hash, std::uint32_t hash3) {
+    previous_[position % ChainRing] = head_[hash];
+    head_[hash] = static_cast<std::uint32_t>(position);
+    head3_[hash3] = static_cast<std::uint32_t>(position);
 }
 
 int LazyParser::Saving(std::size_t position, int length, int distance) const {
@@ -61,9 +64,14 @@ int LazyParser::Saving(std::size_t position, int length, int distance) const {
 
 LazyParser::Candidate LazyParser::Find(std::size_t position) {
     EnterUpTo(position);
+    entered_ = position + 1;
     Candidate best;
     const int limit = static_cast<int>(std::min<std::size_t>(MaxMatch, chunkEnd_ - position));
+    // A position with four bytes left is searched, then entered with the
+    // hashes the search computed; one with fewer is neither.
     if (limit >= 4) {
+        const std::uint32_t hash = HashAt(position);
+        const std::uint32_t hash3 = Hash3At(position);
         int bestSaving = 0;
         // Every length up to `longest` is to be had at a nearer distance
         // than those still to come, which can therefore only offer longer
@@ -85,11 +93,11 @@ LazyParser::Candidate LazyParser::Find(std::size_t position) {
         // The nearest position whose three bytes hash alike offers the
         // cheapest 3-byte match; the chains, keyed by four bytes, the longer
         // ones.
-        const std::uint32_t nearest3 = head3_[Hash3At(position)];
+        const std::uint32_t nearest3 = head3_[hash3];
         if (nearest3 != NoPosition && position - nearest3 <= WindowSize) {
             consider(nearest3);
         }
-        std::uint32_t node = head_[HashAt(position)];
+        std::uint32_t node = head_[hash];
         for (int visits = 0; visits < ChainDepth && longest < limit && node != NoPosition &&
                              position - node <= WindowSize;
              ++visits, node = previous_[node % ChainRing]) {
@@ -97,8 +105,8 @@ LazyParser::Candidate LazyParser::Find(std::size_t position) {
                 consider(node);
             }
         }
+        Enter(position, hash, hash3);
     }
-    EnterUpTo(position + 1);
     return best;
 }
 

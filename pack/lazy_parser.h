@@ -37,6 +37,8 @@ private:
 
     // Enters the positions up to end - 1 into the hash tables.
     void EnterUpTo(std::size_t end);
+    // Enters one position, whose hashes are given.
+    void Enter(std::size_t position, std::uint32_t hash, std::uint32_t hash3);
     // The match at `position` that saves the most; enters the positions up
     // to `position`.
     Candidate Find(std::size_t position);
