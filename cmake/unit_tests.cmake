@@ -4,7 +4,11 @@
 function(project_gtest target)
     target_link_libraries(${target} PRIVATE GTest::gtest_main)
     project_warnings(${target})
-    if(WIN32)
+    if(WIN32 AND WINE_EMULATED)
+        # One process with all of its cases: no discovery, no start per case.
+        add_test(NAME ${target} COMMAND ${target})
+        set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 1200)
+    elseif(WIN32)
         gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                              PROPERTIES FIXTURES_REQUIRED wine)
     else()

@@ -249,7 +249,7 @@ FAILURES = [
 ]
 
 
-class FailureTest(unittest.TestCase):
+class FailureChecks:
     """Every way the run can fail ends in one box and exit code 1, with the
     rows before the failure written, the rows after it not, and no launch."""
 
@@ -280,12 +280,13 @@ class FailureTest(unittest.TestCase):
         if "Setup.exe" in expected_files:
             self.assertEqual(files.get("Setup.exe"), expected_files["Setup.exe"])
 
-    def test_failures(self):
+    def check_failures(self, labels=None):
         for case in FAILURES:
-            with self.subTest(case[0]):
-                self.check_failure(*case)
+            if labels is None or case[0] in labels:
+                with self.subTest(case[0]):
+                    self.check_failure(*case)
 
-    def test_setup_program_that_cannot_be_started(self):
+    def check_setup_program_that_cannot_be_started(self):
         temp = wine.new_temp("not-a-program")
         result = wine.run(launcher("setup_not_a_program"), temp)
         self.assertEqual(result.exit_code, 1)
@@ -297,6 +298,14 @@ class FailureTest(unittest.TestCase):
             "EOSError", b"Kann Datei " + path_text("Setup.exe") + b" nicht ausf\xfchren (Fehler " + code.group(1)
             + b")."))
         self.assertEqual(len(result.named("ShellExecuteA")), 1)
+
+
+class FailureTest(FailureChecks, unittest.TestCase):
+    def test_failures(self):
+        self.check_failures()
+
+    def test_setup_program_that_cannot_be_started(self):
+        self.check_setup_program_that_cannot_be_started()
 
 
 class SafeFormTest(unittest.TestCase):
@@ -400,12 +409,12 @@ class SafeFormTest(unittest.TestCase):
         self.assertEqual(result.named("CreateDirectoryA") + result.named("CreateFileA"), [])
 
 
-class DemoSetTest(unittest.TestCase):
-    """The shipped launcher with the demo set does the whole job: its setup
-    program is expanded byte-exact, started in the working folder without
-    arguments, and installs the set."""
+class DemoSetChecks:
+    """The shipped launcher with the demo set does the whole job: its set is
+    written and its setup program expanded byte-exact, started in the working
+    folder without arguments, and installs the set."""
 
-    def test_whole_job(self):
+    def check_whole_job(self):
         demo_set = os.environ["DEMO_SET"]
         installed = wine.drive_c_path(wine.setup_list_value(os.path.join(demo_set, "Setup.lst"), "defaultPath"))
         shutil.rmtree(installed, ignore_errors=True)
@@ -416,8 +425,16 @@ class DemoSetTest(unittest.TestCase):
         self.assertTrue(wine.wait_for_file(report))
         wine.wait_for_setup_program()
 
+        files = result.work_files()
+        for name in PAYLOAD_FILES:
+            with open(os.path.join(demo_set, name), "rb") as f:
+                self.assertEqual(files[name], f.read(), name)
         with open(os.environ["DEMO_SETUP"], "rb") as f:
-            self.assertEqual(result.work_files()["Setup.exe"], f.read())
+            self.assertEqual(files["Setup.exe"], f.read())
+        (shell,) = result.named("ShellExecuteA")
+        self.assertEqual(shell.dword(0), 0)
+        self.assertEqual(shell.args[1:5], [b"open", windows_path(WORK, "Setup.exe"), b"", windows_path(WORK)])
+        self.assertEqual(shell.dword(5), 5)
         with open(report, "rb") as f:
             lines = f.read().split(b"\r\n")
         self.assertEqual(lines[0], b"current folder: " + windows_path(WORK))
@@ -426,3 +443,25 @@ class DemoSetTest(unittest.TestCase):
         for name, source in wine.read_sources(os.path.join(demo_set, "sources.txt")).items():
             with self.subTest(name), open(os.path.join(installed, name), "rb") as got, open(source, "rb") as want:
                 self.assertEqual(got.read(), want.read())
+
+
+class DemoSetTest(DemoSetChecks, unittest.TestCase):
+    def test_whole_job(self):
+        self.check_whole_job()
+
+
+class SmokeTest(DemoSetChecks, FailureChecks, unittest.TestCase):
+    """The few runs that the 32-bit build makes where each start of a 32-bit
+    program costs about a minute: the whole job, one row of the payload, the
+    expansion's failure and the launch's."""
+
+    @unittest.skipUnless(os.path.exists(os.path.join(os.environ["DEMO_SET"], "sources.txt")),
+                         "the launcher carries a packager's set, not the demo set")
+    def test_whole_job(self):
+        self.check_whole_job()
+
+    def test_failures(self):
+        self.check_failures({"file where the working folder should be", "stream cut short"})
+
+    def test_setup_program_that_cannot_be_started(self):
+        self.check_setup_program_that_cannot_be_started()

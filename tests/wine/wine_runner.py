@@ -5,11 +5,14 @@ temporary folder, its exit code, and a relay trace of the Win32 calls that
 the launcher's own process made (WINEDEBUG=+relay, filtered to the calls
 listed in RELAY_CALLS).
 
-All runs share one Wine prefix under build/wine/launcher, with one
-wineserver kept alive for the whole test program, so a run costs a fraction
-of a second. Each run gets a fresh temporary folder: the prefix's T: drive
-points at it, and TMP and TEMP are T:\\ unless a run asks for another value.
-Runs therefore must not overlap (ctest keeps them apart with a resource lock).
+All runs share one Wine prefix (WINE_LAUNCHER_PREFIX, by default
+build/wine/launcher), with one wineserver kept alive for the whole test
+program, so a 64-bit run costs a fraction of a second. Where qemu-user runs
+32-bit code, each 32-bit start costs about a minute instead; WINE_START_TIMEOUT
+then gives the seconds that one start may take. Each run gets a fresh
+temporary folder: the prefix's T: drive points at it, and TMP and TEMP are
+T:\\ unless a run asks for another value. Runs therefore must not overlap
+(ctest keeps them apart with a resource lock).
 """
 import contextlib
 import os
@@ -21,8 +24,9 @@ import time
 from dataclasses import dataclass, field
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-PREFIX = os.path.join(ROOT, "build", "wine", "launcher")
-RUNS = os.path.join(ROOT, "build", "wine", "launcher-runs")
+PREFIX = os.environ.get("WINE_LAUNCHER_PREFIX", os.path.join(ROOT, "build", "wine", "launcher"))
+RUNS = PREFIX + "-runs"
+START_TIMEOUT = int(os.environ.get("WINE_START_TIMEOUT", "60"))
 WINE32 = "/usr/lib/wine/wine"
 WINE64 = "/usr/lib/wine/wine64"
 WINESERVER = next(p for p in ("/usr/lib/wine/wineserver64", "/usr/lib/wine/wineserver32", "/usr/bin/wineserver")
@@ -116,10 +120,11 @@ def reg_delete(key, name):
 
 
 def prepare_prefix():
+    # A copy of an older template is made anew, without this marker.
+    subprocess.run([os.path.join(ROOT, "scripts", "wine-prefix"), PREFIX], check=True)
     marker = os.path.join(PREFIX, ".launcher-ready")
     if os.path.exists(marker):
         return
-    subprocess.run([os.path.join(ROOT, "scripts", "wine-prefix"), PREFIX], check=True)
     reg_add(r"HKCU\Software\Wine\Debug", "RelayInclude", ";".join(RELAY_CALLS))
     # A virtual desktop draws captions and closes windows quickly.
     reg_add(r"HKCU\Software\Wine\Explorer", "Desktop", "Default")
@@ -165,7 +170,7 @@ def temp_variable(value):
             reg_add(r"HKCU\Environment", name, TEMP_DRIVE)
 
 
-def run(program, temp, timeout=60):
+def run(program, temp, timeout=START_TIMEOUT):
     """Runs the program once with the given temporary folder (from new_temp)
     and returns what it did."""
     trace_path = os.path.join(os.path.dirname(temp), os.path.basename(temp) + ".trace")
@@ -178,7 +183,7 @@ def run(program, temp, timeout=60):
     return RunResult(completed.returncode, parse_trace(trace), temp, trace)
 
 
-def wait_for_file(path, timeout=20):
+def wait_for_file(path, timeout=START_TIMEOUT):
     """Waits for a started child process to leave a file behind."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -189,7 +194,7 @@ def wait_for_file(path, timeout=20):
     return False
 
 
-def wait_for_setup_program(timeout=20):
+def wait_for_setup_program(timeout=START_TIMEOUT):
     """Waits until no setup program started from a working folder runs."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -262,7 +267,7 @@ def held_open(hold_program, windows_file, unix_signal, windows_signal):
     holder = subprocess.Popen([wine_loader(hold_program), hold_program, windows_file, windows_signal], env=_env(),
                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        deadline = time.monotonic() + 30
+        deadline = time.monotonic() + START_TIMEOUT
         while not os.path.exists(unix_signal):
             if holder.poll() is not None or time.monotonic() > deadline:
                 raise RuntimeError(f"could not hold {windows_file} open")
@@ -271,7 +276,7 @@ def held_open(hold_program, windows_file, unix_signal, windows_signal):
     finally:
         if os.path.exists(unix_signal):
             os.remove(unix_signal)
-        holder.wait(timeout=30)
+        holder.wait(timeout=START_TIMEOUT)
 
 
 @contextlib.contextmanager
