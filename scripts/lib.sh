@@ -1,20 +1,10 @@
 # Shared by the README's commands: the project's root, how this machine runs
-# 32-bit programs, and the Windows build whose programs Wine starts here.
+# 32-bit programs, and how a preset is built.
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
+# native, emulated or refused: see scripts/i386-execution.
 i386_execution() {
     "$root/scripts/i386-execution"
-}
-
-# The Windows build whose tests run here in full: win32 where 32-bit code runs
-# natively, win64 where it is emulated (each 32-bit Wine process then costs a
-# minute) or refused.
-wine_preset() {
-    if [ "$(i386_execution)" = native ]; then
-        echo win32
-    else
-        echo win64
-    fi
 }
 
 # Configures and builds a preset. The Windows presets pack the demo set with
