@@ -11,6 +11,7 @@ set(PAYLOAD_ROWS
     "TEST7|Setup.lst|")
 
 set(LAUNCHER_RC_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/../payload/launcher.rc.in)
+set(LAUNCHER_MANIFEST ${CMAKE_CURRENT_LIST_DIR}/../payload/launcher.manifest)
 
 # The host's hzl, which packs plain files at build time: the one given by
 # HZL_EXECUTABLE, or else one built here for the host as an external project.
@@ -98,12 +99,13 @@ function(add_launcher target)
 
     set(PAYLOAD_FILE_ENTRIES "${entries}")
     set(PAYLOAD_ICON "${ARG_ICON}")
+    set(PAYLOAD_MANIFEST "${LAUNCHER_MANIFEST}")
     set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
     configure_file(${LAUNCHER_RC_TEMPLATE} ${script} @ONLY)
 
     list(REMOVE_ITEM ARG_FILES "-")
     add_custom_target(${target}_payload DEPENDS ${ARG_FILES} ${ARG_ICON})
-    set_source_files_properties(${script} PROPERTIES OBJECT_DEPENDS "${ARG_FILES};${ARG_ICON}")
+    set_source_files_properties(${script} PROPERTIES OBJECT_DEPENDS "${ARG_FILES};${ARG_ICON};${LAUNCHER_MANIFEST}")
 
     add_executable(${target} WIN32 ${script})
     add_dependencies(${target} ${target}_payload)
@@ -114,4 +116,10 @@ function(add_launcher target)
     # The run time is linked in statically (see the toolchain); stripping and
     # dropping unused sections keeps the program small.
     target_link_options(${target} PRIVATE -s -Wl,--gc-sections)
+    # Address-space layout randomisation and no execution from data pages,
+    # whatever the toolchain's defaults; the image keeps its relocations.
+    target_link_options(${target} PRIVATE -Wl,--dynamicbase -Wl,--nxcompat)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+        target_link_options(${target} PRIVATE -Wl,--high-entropy-va)
+    endif()
 endfunction()

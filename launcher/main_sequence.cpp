@@ -27,18 +27,6 @@ constexpr char LaunchParameters[] = "";
 std::string WorkFolder;
 std::string SetupExePath;
 
-// Setup programs are started from download folders, where a planted DLL of a
-// system name would otherwise be loaded first. Looked up at run time, since
-// older Windows lacks the call.
-void RestrictDllSearchPath() {
-    using SetDefaultDllDirectoriesCall = BOOL(WINAPI*)(DWORD);
-    const auto found = GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetDefaultDllDirectories");
-    if (found == nullptr) return;
-    const auto setDefaultDllDirectories =
-        reinterpret_cast<SetDefaultDllDirectoriesCall>(reinterpret_cast<void (*)()>(found));
-    setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
-}
-
 // The files this program writes into the working folder; everything else
 // found there is removed first.
 std::vector<std::string> OwnFileNames() {
@@ -59,7 +47,6 @@ std::size_t LongestWorkFolderTail() {
 }  // namespace
 
 void ProgramMain() {
-    RestrictDllSearchPath();
     Application->Initialize();
     Application->SetTitle(AppTitle);
 

@@ -1,11 +1,13 @@
 #include <windows.h>
 
 #include "application.h"
+#include "dll_search.h"
 #include "error_reporter.h"
 #include "out_of_memory.h"
 #include "program_entry.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    RestrictDllSearchPath();
     InstallOutOfMemoryHandler();
     try {
         TApplication application(instance);

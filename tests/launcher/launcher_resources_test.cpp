@@ -1,7 +1,11 @@
-// The shipped launcher's resources, read from the built program file.
+// The shipped launcher's resources and image flags, read from the built
+// program file.
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -42,6 +46,40 @@ TEST_F(LauncherResources, IconGroupHoldsOneGerman32x32ImageIn16Colours) {
     EXPECT_EQ(entry[1], 32);
     EXPECT_EQ(entry[2], 16);
     EXPECT_EQ(entry[6] | entry[7] << 8, 4);  // bits per pixel
+}
+
+TEST_F(LauncherResources, ManifestRunsAsInvokerOnVistaTo10) {
+    const HRSRC found = FindResourceExA(module_, reinterpret_cast<LPCSTR>(RT_MANIFEST), MAKEINTRESOURCEA(1),
+                                        LanguageNeutral);
+    ASSERT_NE(found, nullptr);
+    const std::string manifest(static_cast<const char*>(LockResource(LoadResource(module_, found))),
+                               SizeofResource(module_, found));
+    EXPECT_NE(manifest.find(R"(<requestedExecutionLevel level="asInvoker" uiAccess="false"/>)"), std::string::npos);
+    for (const char* os : {"{e2011457-1546-43c5-a5fe-008deee3d3f0}", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
+                           "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
+                           "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}) {
+        EXPECT_NE(manifest.find(std::string(R"(<supportedOS Id=")") + os + R"("/>)"), std::string::npos) << os;
+    }
+}
+
+template <typename T>
+T ReadAt(const std::vector<char>& image, std::size_t offset) {
+    T value{};
+    std::memcpy(&value, image.data() + offset, sizeof value);
+    return value;
+}
+
+TEST(LauncherImage, RandomisedBaseNoExecutableDataAndItsRelocations) {
+    std::ifstream file(LAUNCHER_PROGRAM + 2, std::ios::binary);  // without "Z:"
+    ASSERT_TRUE(file) << LAUNCHER_PROGRAM;
+    const std::vector<char> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const auto pe = ReadAt<LONG>(image, offsetof(IMAGE_DOS_HEADER, e_lfanew));
+    const auto header = ReadAt<IMAGE_NT_HEADERS>(image, static_cast<std::size_t>(pe));
+    EXPECT_EQ(header.FileHeader.Characteristics & IMAGE_FILE_RELOCS_STRIPPED, 0);
+    WORD expected = IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE | IMAGE_DLLCHARACTERISTICS_NX_COMPAT;
+    if (sizeof(void*) == 8) expected |= IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA;
+    EXPECT_EQ(header.OptionalHeader.DllCharacteristics & expected, expected);
+    EXPECT_GT(header.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_BASERELOC].Size, 0u);
 }
 
 std::string VersionString(const std::vector<char>& info, const char* name) {

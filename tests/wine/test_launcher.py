@@ -98,12 +98,12 @@ class MainSequenceTest(unittest.TestCase):
     def test_call_order_and_arguments(self):
         calls = [c for c in self.result.calls if c.name != "WriteFile"]
         names = [c.name for c in calls]
-        self.assertEqual(names[:6], ["CreateWindowExA", "SetDefaultDllDirectories", "SetWindowTextA",
-                                     "GetTempPathW", "GetFileAttributesA", "CreateDirectoryA"])
-        self.assertEqual(calls[1].dword(0), LOAD_LIBRARY_SEARCH_SYSTEM32)
-        self.assertEqual(calls[2].arg(1), b"Setup_BrenvikServer")
-        self.assertEqual(calls[4].arg(0), windows_path(WORK))
+        self.assertEqual(names[:7], ["SetDefaultDllDirectories", "RegisterClassA", "CreateWindowExA",
+                                     "SetWindowTextA", "GetTempPathW", "GetFileAttributesA", "CreateDirectoryA"])
+        self.assertEqual(calls[0].dword(0), LOAD_LIBRARY_SEARCH_SYSTEM32)
+        self.assertEqual(calls[3].arg(1), b"Setup_BrenvikServer")
         self.assertEqual(calls[5].arg(0), windows_path(WORK))
+        self.assertEqual(calls[6].arg(0), windows_path(WORK))
 
         creates = self.result.named("CreateFileA")
         self.assertEqual([c.arg(0) for c in creates[:7]], [windows_path(WORK, n) for n in PAYLOAD_FILES])
@@ -425,6 +425,9 @@ class DemoSetChecks:
         self.assertTrue(wine.wait_for_file(report))
         wine.wait_for_setup_program()
 
+        # The DLL search is restricted before anything else, the window's class included.
+        self.assertEqual([c.name for c in result.calls[:3]],
+                         ["SetDefaultDllDirectories", "RegisterClassA", "CreateWindowExA"])
         files = result.work_files()
         for name in PAYLOAD_FILES:
             with open(os.path.join(demo_set, name), "rb") as f:

@@ -36,7 +36,7 @@ RELAY_CALLS = [
     "kernel32.SetDefaultDllDirectories", "kernel32.GetTempPathW", "kernel32.GetShortPathNameW",
     "kernel32.GetFileAttributesA", "kernel32.CreateDirectoryA", "kernel32.CreateFileA", "kernel32.WriteFile",
     "kernel32.DeleteFileA", "kernel32.DeleteFileW", "kernel32.RemoveDirectoryW", "shell32.ShellExecuteA",
-    "user32.MessageBoxA", "user32.CreateWindowExA", "user32.SetWindowTextA",
+    "user32.MessageBoxA", "user32.RegisterClassA", "user32.CreateWindowExA", "user32.SetWindowTextA",
 ]
 
 TEMP_DRIVE = "T:\\"
@@ -120,17 +120,22 @@ def reg_delete(key, name):
 
 
 def prepare_prefix():
-    # A copy of an older template is made anew, without this marker.
+    # A copy of an older template is made anew, without this marker; the
+    # marker holds the traced calls, so that a changed list is set again.
     subprocess.run([os.path.join(ROOT, "scripts", "wine-prefix"), PREFIX], check=True)
     marker = os.path.join(PREFIX, ".launcher-ready")
+    relay = ";".join(RELAY_CALLS)
     if os.path.exists(marker):
-        return
-    reg_add(r"HKCU\Software\Wine\Debug", "RelayInclude", ";".join(RELAY_CALLS))
+        with open(marker, encoding="ascii") as f:
+            if f.read() == relay:
+                return
+    reg_add(r"HKCU\Software\Wine\Debug", "RelayInclude", relay)
     # A virtual desktop draws captions and closes windows quickly.
     reg_add(r"HKCU\Software\Wine\Explorer", "Desktop", "Default")
     reg_add(r"HKCU\Software\Wine\Explorer\Desktops", "Default", "800x600")
     _quiet([WINESERVER, "-w"], env=_env())
-    open(marker, "w").close()
+    with open(marker, "w", encoding="ascii") as f:
+        f.write(relay)
 
 
 def start_server():
@@ -232,20 +237,14 @@ def _unescape(text):
 
 def parse_trace(trace):
     """The calls that the launcher's process made, in order. Its process is
-    the one that creates the application window's class "TApplication";
+    the one that creates the application window of the class "TApplication";
     Wine's helpers and the started setup program are traced too and left out."""
+    matches = [m for m in map(_CALL.match, trace.splitlines()) if m]
+    launcher = next((m.group(1) for m in matches if m.group(3) == "CreateWindowExA" and '"TApplication"' in m.group(4)),
+                    None)
     calls = []
-    launcher = None
-    for line in trace.splitlines():
-        match = _CALL.match(line)
-        if not match:
-            continue
+    for match in matches:
         pid, _dll, name, arglist, _ret = match.groups()
-        if launcher is None:
-            if name == "CreateWindowExA" and '"TApplication"' in arglist:
-                launcher = pid
-            else:
-                continue
         if pid != launcher:
             continue
         args = []
