@@ -1,45 +1,55 @@
 // Feeds arbitrary bit streams to the decoder: it must stay inside its tables
-// and window and stop after at most MaxMatch - 1 bytes past the asked size.
-// Input: a 2-byte little-endian expanded size, then the stream.
+// and window, produce nothing for a size of 0 or less, and otherwise stop
+// after at least the size and at most MaxMatch - 1 bytes past it.
+//
+// Input: a compressed payload file, so that the expansion target's inputs and
+// the fixtures serve here as they are. A run costs time in proportion to the
+// size decoded, so the header's size is taken as it stands only where the
+// stream could well expand to it; any larger value is folded into the range
+// up to the stream's own length. Large sizes thus need long inputs, which
+// libFuzzer makes rarely, and most runs stay short.
 #include <cstdint>
-#include <cstdlib>
 
-#include "lzh_decoder.h"
+#include "fuzz_support.h"
+#include "hzl_container.h"
 #include "lzh_model.h"
 
 namespace {
 
-const std::uint8_t* streamNext = nullptr;
-const std::uint8_t* streamEnd = nullptr;
-std::int64_t produced = 0;
+// Sizes up to this many bytes per stream byte are taken as they stand: real
+// files seldom expand more (a stream can reach about 48).
+constexpr std::int64_t TakenBytesPerStreamByte = 8;
+// Room above the stream's length, so that a short or empty stream can run on
+// into the zero bits that stand for the missing bytes.
+constexpr std::int64_t SizeSlack = 64;
 
-void FuzzSource(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount) {
-    actualCount = 0;
-    if (count == 1 && streamNext < streamEnd) {
-        *buffer = *streamNext++;
-        actualCount = 1;
+std::int32_t SizeToDecode(std::int32_t declared, std::size_t streamSize) {
+    const auto stream = static_cast<std::int64_t>(streamSize);
+    if (declared <= TakenBytesPerStreamByte * stream + SizeSlack) {
+        return declared;
     }
-}
-
-void FuzzSink(const std::uint8_t*, std::uint16_t count, std::uint16_t& actualCount) {
-    produced += count;
-    actualCount = count;
+    return static_cast<std::int32_t>(declared % (stream + SizeSlack + 1));
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 2) {
+    if (size < static_cast<std::size_t>(HzlHeaderSize)) {
         return 0;
     }
-    const std::int32_t expandedSize = data[0] | data[1] << 8;
-    streamNext = data + 2;
-    streamEnd = data + size;
-    produced = 0;
-    const int unusedBits = LzhDecode(expandedSize, FuzzSource, FuzzSink);
-    if (produced < expandedSize || produced > expandedSize + MaxMatch - 1 || unusedBits < 0 ||
-        unusedBits > 16) {
-        std::abort();
+    const std::uint8_t* stream = data + HzlHeaderSize;
+    const std::size_t streamSize = size - HzlHeaderSize;
+    const std::int32_t expandedSize =
+        SizeToDecode(static_cast<std::int32_t>(ReadLe32(data + HzlExpandedSizeOffset)), streamSize);
+
+    const MemoryDecode decode = DecodeInMemory(stream, streamSize, expandedSize);
+    const auto produced = static_cast<std::int64_t>(decode.output.size());
+    if (expandedSize <= 0) {
+        Require(produced == 0 && decode.missingBytes == 0, "a size of 0 or less reads and writes nothing");
+    } else {
+        Require(produced >= expandedSize, "the decoder produces the size");
+        Require(produced <= expandedSize + MaxMatch - 1, "only the last match runs past the size");
     }
+    Require(decode.unusedBits >= 0 && decode.unusedBits <= 16, "at most 16 bits are held ahead");
     return 0;
 }

@@ -13,9 +13,9 @@ build_preset() {
     local preset=$1
     shift
     local options=(-DWARNINGS_AS_ERRORS=ON)
-    if [ "$preset" != host ]; then
-        options+=("-DHZL_EXECUTABLE=$root/build/host/tools/hzl/hzl")
-    fi
+    case $preset in
+    win*) options+=("-DHZL_EXECUTABLE=$root/build/host/tools/hzl/hzl") ;;
+    esac
     cmake --preset "$preset" "${options[@]}" "$@" >"$root/build/configure-$preset.log" 2>&1 ||
         { cat "$root/build/configure-$preset.log"; return 1; }
     cmake --build --preset "$preset" -j2

@@ -3,7 +3,6 @@
 // that allocation to make the chosen one fail.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <new>
 
 #include "exception.h"
@@ -16,21 +15,35 @@ namespace {
 int failingAllocation = 0;
 int allocations = 0;
 
-void* Allocate(std::size_t size) noexcept {
-    if (++allocations == failingAllocation) {
-        return nullptr;
-    }
-    return std::malloc(size == 0 ? 1 : size);
+// Whether this allocation is the one to fail.
+bool FailsNow() {
+    return ++allocations == failingAllocation;
 }
 
 }  // namespace
 
+// The memory comes from the throwing forms, which are not replaced, so that
+// the usual delete and delete[] release it as their own.
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return Allocate(size);
+    if (FailsNow()) {
+        return nullptr;
+    }
+    try {
+        return ::operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return Allocate(size);
+    if (FailsNow()) {
+        return nullptr;
+    }
+    try {
+        return ::operator new[](size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 namespace {
