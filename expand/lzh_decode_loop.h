@@ -1,0 +1,164 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "lzh_decoder_tree.h"
+
+// The LZHUF decoder as a template over its source and sink, so that a
+// caller whose callbacks the compiler can see gets them inlined. LzhDecode
+// (lzh_decoder.h) is this loop over the two function pointers; the
+// expansion operation runs it over its buffered reader and writer.
+//
+// Source and Sink are anything callable as a ByteSource and a ByteSink
+// (byte_stream.h). The loop keeps LzhDecode's contract to the call: it asks
+// the source for one byte exactly where a reader taking one bit at a time
+// would (before a read that finds 8 bits or fewer held), gives the sink one
+// byte per call in output order, and returns the bits fetched ahead and not
+// used.
+namespace LzhDecoding {
+
+constexpr unsigned RingMask = RingSize - 1;
+constexpr std::uint8_t Space = 0x20;
+// A match symbol minus this is its length.
+constexpr unsigned MatchLengthBias = 255 - MatchThreshold;
+constexpr unsigned LiteralCount = 256;
+
+// The bit reader. Valid bits stand left-aligned in a 32-bit word. Before each
+// read the format tops the reader up to 9..16 bits, a byte at a time; a code
+// of several bits may be looked up at once, as those bits are all held.
+template <typename Source>
+class BitReader {
+public:
+    explicit BitReader(Source& source) : source_(source) {}
+
+    // The refill before a read: up to 9..16 held bits.
+    void FillForRead() {
+        while (count_ <= 8) {
+            Fetch();
+        }
+    }
+
+    // After a code read in one piece: what a reader taking its bits one by
+    // one would hold after the last, 8..15 bits.
+    void FillAfterCode() {
+        while (count_ < 8) {
+            Fetch();
+        }
+    }
+
+    // One byte more; room for it is left as long as at most 16 bits are held.
+    void Fetch() {
+        std::uint8_t byte = 0;
+        std::uint16_t got = 0;
+        source_(&byte, 1, got);
+        if (got != 1) {
+            byte = 0;
+        }
+        bits_ |= static_cast<std::uint32_t>(byte) << (24 - count_);
+        count_ += 8;
+    }
+
+    // The next n held bits (1..24), the first as the most significant.
+    unsigned Peek(unsigned n) const { return bits_ >> (32 - n); }
+
+    void Skip(unsigned n) {
+        bits_ <<= n;
+        count_ -= n;
+    }
+
+    unsigned HeldBits() const { return count_; }
+
+private:
+    Source& source_;
+    std::uint32_t bits_ = 0;
+    unsigned count_ = 0;
+};
+
+// Walks the tree from the root two levels per lookup to a leaf, reads the
+// code's bits, then updates the model; returns the symbol.
+template <typename Source>
+unsigned DecodeSymbol(LzhTree& tree, BitReader<Source>& reader) {
+    reader.FillForRead();
+    unsigned first = tree.Child[RootNode];
+    unsigned next = tree.Walk[2 * first + reader.Peek(2)];
+    while (next < NodeCount) {
+        reader.Skip(2);
+        reader.FillForRead();
+        first = next;
+        next = tree.Walk[2 * first + reader.Peek(2)];
+    }
+    reader.Skip((next & OneStepFlag) != 0 ? 1 : 2);
+    reader.FillAfterCode();
+    const unsigned leafCode = next & WalkTargetMask;
+    UpdateModel(tree, leafCode);
+    return leafCode - NodeCount;
+}
+
+// Reads a distance value 0..4095: a prefix code for its upper 6 bits, then
+// its lower 6 bits, all L + 6 bits of it at once. A one-bit reader tops up
+// before the 8 bits and, as they leave it 8 bits or fewer, with exactly one
+// byte before the next bit; so both bytes are fetched first.
+template <typename Source>
+unsigned DecodeDistance(BitReader<Source>& reader) {
+    reader.FillForRead();
+    reader.Fetch();
+    const unsigned head = reader.Peek(8);
+    const unsigned codeLength = 8u + DistLenTable[head] - 2u;
+    const unsigned code = reader.Peek(codeLength);
+    reader.Skip(codeLength);
+    reader.FillAfterCode();
+    return (static_cast<unsigned>(DistHighTable[head]) << 6) | (code & 0x3F);
+}
+
+// Decodes from source into sink until at least expandedSize bytes have been
+// produced; returns the bits fetched ahead and not used. See LzhDecode.
+template <typename Source, typename Sink>
+int LzhDecodeWith(std::int32_t expandedSize, Source& source, Sink& sink) {
+    LzhTables tables = AllocTables();
+    LzhTree& tree = *tables.Tree;
+    std::uint8_t* const ring = tables.Ring.get();
+    InitModel(tree);
+    // The whole window starts as spaces, not only the part before the first
+    // write position: a stream that copies from the rest before writing
+    // there then decodes as the peer LHA decoders decode it.
+    std::memset(ring, Space, RingSize);
+
+    BitReader<Source> reader(source);
+    if (expandedSize <= 0) {
+        return 0;
+    }
+    // Unsigned, as the last match may run up to MaxMatch - 1 bytes past
+    // the largest expandedSize.
+    const auto size = static_cast<std::uint32_t>(expandedSize);
+    std::uint32_t produced = 0;
+    unsigned r = RingFill;
+    std::uint16_t ignored = 0;
+    while (produced < size) {
+        const unsigned symbol = DecodeSymbol(tree, reader);
+        if (symbol < LiteralCount) {
+            const auto byte = static_cast<std::uint8_t>(symbol);
+            sink(&byte, 1, ignored);
+            ring[r] = byte;
+            r = (r + 1) & RingMask;
+            ++produced;
+        } else {
+            const unsigned distance = DecodeDistance(reader);
+            unsigned from = r - distance - 1;
+            const unsigned length = symbol - MatchLengthBias;
+            // Byte by byte, so that a source range overlapping the bytes
+            // being written repeats them.
+            for (unsigned k = 0; k < length; ++k) {
+                const std::uint8_t byte = ring[from & RingMask];
+                sink(&byte, 1, ignored);
+                ring[r] = byte;
+                r = (r + 1) & RingMask;
+                ++from;
+            }
+            produced += length;
+        }
+    }
+    return static_cast<int>(reader.HeldBits());
+}
+
+}  // namespace LzhDecoding

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "lzh_model.h"
+
+// The decoder's own form of the adaptive Huffman model. It holds the tree of
+// `LzhModel` (lzh_model.h), changed by exactly the same steps, plus a table
+// that lets a decode step go down two levels of the tree with one lookup.
+//
+// Contract:
+// - `InitModel` gives the starting tree; `UpdateModel` runs after every
+//   decoded symbol with that symbol's leaf code (NodeCount + symbol), and
+//   rebuilds first when the root weight has reached `RebuildFreq`.
+// - Between updates, `Freq`, `Parent` and `Child` are those of `LzhModel`
+//   after the same symbols, and `Walk` matches `Child` (see below).
+// - A leaf code passed to `UpdateModel` must be NodeCount..NodeCount + 313.
+namespace LzhDecoding {
+
+// Marks a `Walk` entry whose first step already reaches a leaf.
+constexpr std::uint16_t OneStepFlag = 0x8000;
+// The leaf code or node of a `Walk` entry.
+constexpr std::uint16_t WalkTargetMask = 0x3FF;
+static_assert(NodeCount + SymbolCount - 1 <= WalkTargetMask && WalkTargetMask < OneStepFlag);
+
+struct LzhTree {
+    // Node weights; entry NodeCount is the sentinel 0xFFFF.
+    std::array<std::uint16_t, NodeCount + 1> Freq;
+    // Parent[n] for a node n (the root's is 0); Parent[NodeCount + s] is the
+    // node that carries symbol s.
+    std::array<std::uint16_t, NodeCount + SymbolCount> Parent;
+    // First child of an internal node; for a leaf, NodeCount + its symbol.
+    std::array<std::uint16_t, NodeCount> Child;
+    // Two steps down from node n, taking bit b second: Walk[2n + b] is
+    // Child[Child[n] + b] when n is internal, and Child[n] | OneStepFlag
+    // when n is a leaf (the second bit is then not part of the code). So
+    // from a node whose first child is f, Walk[2f + (two next bits)] is the
+    // Child value two levels down, or the leaf reached one level down.
+    std::array<std::uint16_t, 2 * NodeCount> Walk;
+};
+
+// Builds the starting tree: leaves 0..313 in symbol order, weight 1 each,
+// joined pairwise from node 314 up to the root.
+void InitModel(LzhTree& tree);
+
+// Adds one to the weight of the leaf and of each node above it, moving nodes
+// so that the weights stay ordered; rebuilds first when the root weight has
+// reached RebuildFreq.
+void UpdateModel(LzhTree& tree, unsigned leafCode);
+
+// Halves every leaf weight (rounding up) and builds the tree anew from the
+// leaves in their present order.
+void RebuildModel(LzhTree& tree);
+
+// The decoder's tables for one decode: the window and the tree.
+struct LzhTables {
+    std::unique_ptr<std::uint8_t[]> Ring;
+    std::unique_ptr<LzhTree> Tree;
+};
+
+// Bytes obtained for the window; only positions 0..RingSize - 1 are used.
+constexpr std::size_t RingAllocSize = RingSize + MaxMatch - 1;
+
+// Obtains the window, then the tree, without throwing, so that a shortage
+// gets this subsystem's own message: raises ElzhException "Cannot get memory
+// for dictionary tables" (after giving back the window) when either fails.
+LzhTables AllocTables();
+
+}  // namespace LzhDecoding
