@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -33,16 +34,116 @@ struct ExpandIoState {
 
 extern ExpandIoState ExpandIo;
 
+// Refills the input buffer with one read of up to IoBlockSize bytes from
+// ExpandIo.InputHandle and returns the count read, 0 at the end of the file.
+// Raises ELzrw1Exception "READ ERROR ON" when the read fails.
+std::int32_t RefillInput();
+
+// Writes the first `pending` bytes of the output buffer to
+// ExpandIo.OutputHandle. Raises ELzrw1Exception "ERROR WRITING TO" when the
+// write does not take them all.
+void WriteOutput(std::int32_t pending);
+
+// The reader of BufferedRead as a callable for a decoder that inlines it:
+// each call does what one call of BufferedRead does. It takes the buffer
+// and positions from ExpandIo when made and gives the positions back when
+// destroyed, on every way out; meanwhile they are its own, so that the
+// compiler may keep them in registers. Nothing else may read ExpandIo's
+// input positions while one exists.
+class BufferedReader {
+public:
+    BufferedReader()
+        : buffer_(ExpandIo.InputBuffer.get()),
+          available_(ExpandIo.InputAvailable),
+          position_(ExpandIo.InputPosition) {}
+    ~BufferedReader() {
+        ExpandIo.InputAvailable = available_;
+        ExpandIo.InputPosition = position_;
+    }
+    BufferedReader(const BufferedReader&) = delete;
+    BufferedReader& operator=(const BufferedReader&) = delete;
+
+    void operator()(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount) {
+        if (position_ > available_) {
+            available_ = RefillInput();
+            if (available_ == 0) {
+                actualCount = 0;
+                return;
+            }
+            position_ = 1;
+        }
+        // Never copy past the bytes the refill delivered; at least one is
+        // unread here.
+        const std::int32_t unread = available_ + 1 - position_;
+        if (count <= unread) {
+            Deliver(buffer, count, actualCount);
+        } else {
+            Deliver(buffer, static_cast<std::uint16_t>(unread), actualCount);
+        }
+    }
+
+private:
+    // Copies count bytes from the input position on.
+    void Deliver(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount) {
+        std::memcpy(buffer, buffer_ + (position_ - 1), count);
+        position_ = static_cast<std::uint16_t>(position_ + count);
+        actualCount = count;
+    }
+
+    const std::uint8_t* buffer_;
+    std::int32_t available_;
+    std::uint16_t position_;
+};
+
+// The writer of BufferedWrite as a callable, on the same terms as
+// BufferedReader: ExpandIo's output position is its own while it exists.
+class BufferedWriter {
+public:
+    BufferedWriter() : buffer_(ExpandIo.OutputBuffer.get()), position_(ExpandIo.OutputPosition) {}
+    ~BufferedWriter() { ExpandIo.OutputPosition = position_; }
+    BufferedWriter(const BufferedWriter&) = delete;
+    BufferedWriter& operator=(const BufferedWriter&) = delete;
+
+    void operator()(const std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount) {
+        if (count == 0) {
+            WriteOutput(position_ - 1);
+            return;
+        }
+        if (position_ > IoBlockSize || position_ + count > IoBlockSize + 1) {
+            WriteOutput(position_ - 1);
+            writtenOut_ += position_ - 1;
+            position_ = 1;
+        }
+        std::memcpy(buffer_ + (position_ - 1), buffer, count);
+        position_ = static_cast<std::uint16_t>(position_ + count);
+        actualCount = count;
+    }
+
+    // The bytes that this writer has taken, written out or pending.
+    std::int64_t Taken() const { return writtenOut_ + position_ - 1; }
+
+private:
+    std::uint8_t* buffer_;
+    std::uint16_t position_;
+    std::int64_t writtenOut_ = 0;
+};
+
 // The ByteSource over ExpandIo.InputHandle. Serves bytes from the input
 // buffer and refills it with one read of up to IoBlockSize bytes when it is
 // used up. At the end of the file it delivers nothing (actualCount 0) and
 // tries one more read on every later call. Raises ELzrw1Exception "READ
 // ERROR ON" when a read fails. A count above the bytes still unread in the
 // buffer delivers only those; the decoder always asks for 1.
-void BufferedRead(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount);
+inline void BufferedRead(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount) {
+    BufferedReader reader;
+    reader(buffer, count, actualCount);
+}
 
 // The ByteSink over ExpandIo.OutputHandle. Gathers bytes and writes them in
 // blocks of IoBlockSize once the next byte would not fit; a count of 0
 // writes out what is pending. Raises ELzrw1Exception "ERROR WRITING TO" when
 // a write does not take all pending bytes.
-void BufferedWrite(const std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount);
+inline void BufferedWrite(const std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount) {
+    BufferedWriter writer;
+    writer(buffer, count, actualCount);
+}

@@ -125,23 +125,19 @@ int LzhDecodeWith(std::int32_t expandedSize, Source& source, Sink& sink) {
     std::memset(ring, Space, RingSize);
 
     BitReader<Source> reader(source);
-    if (expandedSize <= 0) {
-        return 0;
-    }
-    // Unsigned, as the last match may run up to MaxMatch - 1 bytes past
-    // the largest expandedSize.
-    const auto size = static_cast<std::uint32_t>(expandedSize);
-    std::uint32_t produced = 0;
+    // Goes below 0 when the last match runs past expandedSize, by less than
+    // MaxMatch.
+    std::int32_t remaining = expandedSize;
     unsigned r = RingFill;
     std::uint16_t ignored = 0;
-    while (produced < size) {
+    while (remaining > 0) {
         const unsigned symbol = DecodeSymbol(tree, reader);
         if (symbol < LiteralCount) {
             const auto byte = static_cast<std::uint8_t>(symbol);
             sink(&byte, 1, ignored);
             ring[r] = byte;
             r = (r + 1) & RingMask;
-            ++produced;
+            --remaining;
         } else {
             const unsigned distance = DecodeDistance(reader);
             unsigned from = r - distance - 1;
@@ -155,7 +151,7 @@ int LzhDecodeWith(std::int32_t expandedSize, Source& source, Sink& sink) {
                 r = (r + 1) & RingMask;
                 ++from;
             }
-            produced += length;
+            remaining -= static_cast<std::int32_t>(length);
         }
     }
     return static_cast<int>(reader.HeldBits());

@@ -9,37 +9,7 @@ namespace LzhDecoding {
 
 namespace {
 
-constexpr std::uint16_t LeafBase = NodeCount;
 constexpr std::uint16_t Sentinel = 0xFFFF;
-
-// Points the children of node at it as their parent.
-void AdoptChildren(LzhTree& tree, unsigned node) {
-    const unsigned child = tree.Child[node];
-    tree.Parent[child] = static_cast<std::uint16_t>(node);
-    if (child < LeafBase) {
-        tree.Parent[child + 1] = static_cast<std::uint16_t>(node);
-    }
-}
-
-// Sets the two walk entries of node from its children.
-void SetWalkOf(LzhTree& tree, unsigned node) {
-    const unsigned child = tree.Child[node];
-    if (child >= LeafBase) {
-        const auto leaf = static_cast<std::uint16_t>(child | OneStepFlag);
-        tree.Walk[2 * node] = leaf;
-        tree.Walk[2 * node + 1] = leaf;
-    } else {
-        tree.Walk[2 * node] = tree.Child[child];
-        tree.Walk[2 * node + 1] = tree.Child[child + 1];
-    }
-}
-
-// After Child[node] has changed: the walk entries of node, and the one of
-// its parent that leads through node.
-void RefreshWalk(LzhTree& tree, unsigned node) {
-    SetWalkOf(tree, node);
-    tree.Walk[2u * tree.Parent[node] + (node & 1)] = tree.Child[node];
-}
 
 void SetAllWalks(LzhTree& tree) {
     for (unsigned n = 0; n < NodeCount; ++n) {
@@ -52,8 +22,8 @@ void SetAllWalks(LzhTree& tree) {
 void InitModel(LzhTree& tree) {
     for (unsigned s = 0; s < SymbolCount; ++s) {
         tree.Freq[s] = 1;
-        tree.Child[s] = static_cast<std::uint16_t>(LeafBase + s);
-        tree.Parent[LeafBase + s] = static_cast<std::uint16_t>(s);
+        tree.Child[s] = static_cast<std::uint16_t>(NodeCount + s);
+        tree.Parent[NodeCount + s] = static_cast<std::uint16_t>(s);
     }
     unsigned i = 0;
     for (unsigned j = SymbolCount; j < NodeCount; ++j, i += 2) {
@@ -70,7 +40,7 @@ void InitModel(LzhTree& tree) {
 void RebuildModel(LzhTree& tree) {
     unsigned j = 0;
     for (unsigned i = 0; i < NodeCount; ++i) {
-        if (tree.Child[i] >= LeafBase) {
+        if (tree.Child[i] >= NodeCount) {
             tree.Freq[j] = static_cast<std::uint16_t>((tree.Freq[i] + 1u) / 2u);
             tree.Child[j] = tree.Child[i];
             ++j;
@@ -97,37 +67,6 @@ void RebuildModel(LzhTree& tree) {
         AdoptChildren(tree, n);
     }
     SetAllWalks(tree);
-}
-
-void UpdateModel(LzhTree& tree, unsigned leafCode) {
-    if (tree.Freq[RootNode] == RebuildFreq) {
-        RebuildModel(tree);
-    }
-    unsigned c = tree.Parent[leafCode];
-    do {
-        const auto k = static_cast<std::uint16_t>(tree.Freq[c] + 1u);
-        if (k > tree.Freq[c + 1]) {
-            // Move the node to the top of the run that shared its old weight;
-            // the sentinel ends the scan.
-            unsigned l = c + 1;
-            while (k > tree.Freq[l + 1]) {
-                ++l;
-            }
-            tree.Freq[c] = tree.Freq[l];
-            tree.Freq[l] = k;
-            const std::uint16_t a = tree.Child[c];
-            tree.Child[c] = tree.Child[l];
-            tree.Child[l] = a;
-            AdoptChildren(tree, l);
-            AdoptChildren(tree, c);
-            RefreshWalk(tree, l);
-            RefreshWalk(tree, c);
-            c = l;
-        } else {
-            tree.Freq[c] = k;
-        }
-        c = tree.Parent[c];
-    } while (c != 0);
 }
 
 LzhTables AllocTables() {

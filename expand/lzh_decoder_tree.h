@@ -45,14 +45,77 @@ struct LzhTree {
 // joined pairwise from node 314 up to the root.
 void InitModel(LzhTree& tree);
 
-// Adds one to the weight of the leaf and of each node above it, moving nodes
-// so that the weights stay ordered; rebuilds first when the root weight has
-// reached RebuildFreq.
-void UpdateModel(LzhTree& tree, unsigned leafCode);
-
 // Halves every leaf weight (rounding up) and builds the tree anew from the
 // leaves in their present order.
 void RebuildModel(LzhTree& tree);
+
+// Points the children of node at it as their parent.
+inline void AdoptChildren(LzhTree& tree, unsigned node) {
+    const unsigned child = tree.Child[node];
+    tree.Parent[child] = static_cast<std::uint16_t>(node);
+    if (child < NodeCount) {
+        tree.Parent[child + 1] = static_cast<std::uint16_t>(node);
+    }
+}
+
+// Sets the two walk entries of node from its children.
+inline void SetWalkOf(LzhTree& tree, unsigned node) {
+    const unsigned child = tree.Child[node];
+    if (child >= NodeCount) {
+        const auto leaf = static_cast<std::uint16_t>(child | OneStepFlag);
+        tree.Walk[2 * node] = leaf;
+        tree.Walk[2 * node + 1] = leaf;
+    } else {
+        tree.Walk[2 * node] = tree.Child[child];
+        tree.Walk[2 * node + 1] = tree.Child[child + 1];
+    }
+}
+
+// After Child[node] has changed: the walk entries of node, and the one of
+// its parent that leads through node.
+inline void RefreshWalk(LzhTree& tree, unsigned node) {
+    SetWalkOf(tree, node);
+    tree.Walk[2u * tree.Parent[node] + (node & 1)] = tree.Child[node];
+}
+
+// The node c, whose weight is to become k, changes places with the highest
+// node l that weighs less than k, the top of the run that shared c's old
+// weight (the sentinel ends the scan); returns l, which now weighs k.
+inline unsigned MoveUp(LzhTree& tree, unsigned c, std::uint16_t k) {
+    unsigned l = c + 1;
+    while (k > tree.Freq[l + 1]) {
+        ++l;
+    }
+    tree.Freq[c] = tree.Freq[l];
+    tree.Freq[l] = k;
+    const std::uint16_t a = tree.Child[c];
+    tree.Child[c] = tree.Child[l];
+    tree.Child[l] = a;
+    AdoptChildren(tree, l);
+    AdoptChildren(tree, c);
+    RefreshWalk(tree, l);
+    RefreshWalk(tree, c);
+    return l;
+}
+
+// Adds one to the weight of the leaf and of each node above it, moving nodes
+// so that the weights stay ordered; rebuilds first when the root weight has
+// reached RebuildFreq.
+inline void UpdateModel(LzhTree& tree, unsigned leafCode) {
+    if (tree.Freq[RootNode] == RebuildFreq) {
+        RebuildModel(tree);
+    }
+    unsigned c = tree.Parent[leafCode];
+    do {
+        const auto k = static_cast<std::uint16_t>(tree.Freq[c] + 1u);
+        if (k > tree.Freq[c + 1]) {
+            c = MoveUp(tree, c, k);
+        } else {
+            tree.Freq[c] = k;
+        }
+        c = tree.Parent[c];
+    } while (c != 0);
+}
 
 // The decoder's tables for one decode: the window and the tree.
 struct LzhTables {
