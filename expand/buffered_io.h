@@ -47,84 +47,85 @@ void WriteOutput(std::int32_t pending);
 // The reader of BufferedRead as a callable for a decoder that inlines it:
 // each call does what one call of BufferedRead does. It takes the buffer
 // and positions from ExpandIo when made and gives the positions back when
-// destroyed, on every way out; meanwhile they are its own, so that the
-// compiler may keep them in registers. Nothing else may read ExpandIo's
-// input positions while one exists.
+// destroyed, on every way out; meanwhile they are its own, held as
+// pointers, so that the compiler may keep them in registers. Nothing else
+// may use ExpandIo's input positions while one exists.
 class BufferedReader {
 public:
     BufferedReader()
         : buffer_(ExpandIo.InputBuffer.get()),
-          available_(ExpandIo.InputAvailable),
-          position_(ExpandIo.InputPosition) {}
+          next_(buffer_ + (ExpandIo.InputPosition - 1)),
+          end_(buffer_ + ExpandIo.InputAvailable) {}
     ~BufferedReader() {
-        ExpandIo.InputAvailable = available_;
-        ExpandIo.InputPosition = position_;
+        ExpandIo.InputPosition = static_cast<std::uint16_t>(next_ - buffer_ + 1);
+        ExpandIo.InputAvailable = static_cast<std::int32_t>(end_ - buffer_);
     }
     BufferedReader(const BufferedReader&) = delete;
     BufferedReader& operator=(const BufferedReader&) = delete;
 
     void operator()(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount) {
-        if (position_ > available_) {
-            available_ = RefillInput();
-            if (available_ == 0) {
+        if (next_ >= end_) {
+            const std::int32_t got = RefillInput();
+            end_ = buffer_ + got;
+            if (got == 0) {
                 actualCount = 0;
                 return;
             }
-            position_ = 1;
+            next_ = buffer_;
         }
         // Never copy past the bytes the refill delivered; at least one is
         // unread here.
-        const std::int32_t unread = available_ + 1 - position_;
-        if (count <= unread) {
-            Deliver(buffer, count, actualCount);
-        } else {
-            Deliver(buffer, static_cast<std::uint16_t>(unread), actualCount);
-        }
+        const std::ptrdiff_t unread = end_ - next_;
+        const auto delivered = count <= unread ? count : static_cast<std::uint16_t>(unread);
+        std::memcpy(buffer, next_, delivered);
+        next_ += delivered;
+        actualCount = delivered;
     }
 
 private:
-    // Copies count bytes from the input position on.
-    void Deliver(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount) {
-        std::memcpy(buffer, buffer_ + (position_ - 1), count);
-        position_ = static_cast<std::uint16_t>(position_ + count);
-        actualCount = count;
-    }
-
-    const std::uint8_t* buffer_;
-    std::int32_t available_;
-    std::uint16_t position_;
+    std::uint8_t* const buffer_;
+    // The next byte to hand out, and the end of what the last refill placed.
+    const std::uint8_t* next_;
+    const std::uint8_t* end_;
 };
 
 // The writer of BufferedWrite as a callable, on the same terms as
 // BufferedReader: ExpandIo's output position is its own while it exists.
 class BufferedWriter {
 public:
-    BufferedWriter() : buffer_(ExpandIo.OutputBuffer.get()), position_(ExpandIo.OutputPosition) {}
-    ~BufferedWriter() { ExpandIo.OutputPosition = position_; }
+    BufferedWriter()
+        : buffer_(ExpandIo.OutputBuffer.get()),
+          next_(buffer_ + (ExpandIo.OutputPosition - 1)),
+          blockEnd_(buffer_ + IoBlockSize) {}
+    ~BufferedWriter() { ExpandIo.OutputPosition = static_cast<std::uint16_t>(next_ - buffer_ + 1); }
     BufferedWriter(const BufferedWriter&) = delete;
     BufferedWriter& operator=(const BufferedWriter&) = delete;
 
     void operator()(const std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount) {
+        const auto pending = static_cast<std::int32_t>(next_ - buffer_);
         if (count == 0) {
-            WriteOutput(position_ - 1);
+            WriteOutput(pending);
             return;
         }
-        if (position_ > IoBlockSize || position_ + count > IoBlockSize + 1) {
-            WriteOutput(position_ - 1);
-            writtenOut_ += position_ - 1;
-            position_ = 1;
+        // The pending bytes and the new ones would exceed one block.
+        if (count > blockEnd_ - next_) {
+            WriteOutput(pending);
+            writtenOut_ += pending;
+            next_ = buffer_;
         }
-        std::memcpy(buffer_ + (position_ - 1), buffer, count);
-        position_ = static_cast<std::uint16_t>(position_ + count);
+        std::memcpy(next_, buffer, count);
+        next_ += count;
         actualCount = count;
     }
 
     // The bytes that this writer has taken, written out or pending.
-    std::int64_t Taken() const { return writtenOut_ + position_ - 1; }
+    std::int64_t Taken() const { return writtenOut_ + (next_ - buffer_); }
 
 private:
-    std::uint8_t* buffer_;
-    std::uint16_t position_;
+    std::uint8_t* const buffer_;
+    // Where the next byte goes, and the end of one block from the start.
+    std::uint8_t* next_;
+    std::uint8_t* const blockEnd_;
     std::int64_t writtenOut_ = 0;
 };
 

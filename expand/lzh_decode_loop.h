@@ -111,6 +111,32 @@ unsigned DecodeDistance(BitReader<Source>& reader) {
     return (static_cast<unsigned>(DistHighTable[head]) << 6) | (code & 0x3F);
 }
 
+// Copies length bytes from window position from on to position r and on,
+// each to the sink; returns the next write position. Byte by byte, so that
+// a source range overlapping the bytes being written repeats them.
+template <typename Sink>
+unsigned CopyMatch(std::uint8_t* ring, unsigned r, unsigned from, unsigned length, Sink& sink) {
+    std::uint16_t ignored = 0;
+    if (r + length <= RingSize && from + length <= RingSize) {
+        // Neither range wraps round the end of the window.
+        const std::uint8_t* source = ring + from;
+        std::uint8_t* target = ring + r;
+        for (const std::uint8_t* const end = source + length; source != end; ++source, ++target) {
+            const std::uint8_t byte = *source;
+            sink(&byte, 1, ignored);
+            *target = byte;
+        }
+        return (r + length) & RingMask;
+    }
+    for (unsigned k = 0; k < length; ++k) {
+        const std::uint8_t byte = ring[(from + k) & RingMask];
+        sink(&byte, 1, ignored);
+        ring[r] = byte;
+        r = (r + 1) & RingMask;
+    }
+    return r;
+}
+
 // Decodes from source into sink until at least expandedSize bytes have been
 // produced; returns the bits fetched ahead and not used. See LzhDecode.
 template <typename Source, typename Sink>
@@ -140,17 +166,8 @@ int LzhDecodeWith(std::int32_t expandedSize, Source& source, Sink& sink) {
             --remaining;
         } else {
             const unsigned distance = DecodeDistance(reader);
-            unsigned from = r - distance - 1;
             const unsigned length = symbol - MatchLengthBias;
-            // Byte by byte, so that a source range overlapping the bytes
-            // being written repeats them.
-            for (unsigned k = 0; k < length; ++k) {
-                const std::uint8_t byte = ring[from & RingMask];
-                sink(&byte, 1, ignored);
-                ring[r] = byte;
-                r = (r + 1) & RingMask;
-                ++from;
-            }
+            r = CopyMatch(ring, r, (r - distance - 1) & RingMask, length, sink);
             remaining -= static_cast<std::int32_t>(length);
         }
     }

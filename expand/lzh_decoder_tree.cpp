@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "expand_errors.h"
 
@@ -11,6 +12,55 @@ namespace {
 
 constexpr std::uint16_t Sentinel = 0xFFFF;
 
+// Points the children of node at it as their parent.
+void AdoptChildren(LzhTree& tree, unsigned node) {
+    const unsigned child = tree.Child[node];
+    tree.Parent[child] = static_cast<std::uint16_t>(node);
+    if (child < NodeCount) {
+        tree.Parent[child + 1] = static_cast<std::uint16_t>(node);
+    }
+}
+
+// Sets the two walk entries of node from its children.
+void SetWalkOf(LzhTree& tree, unsigned node) {
+    const unsigned child = tree.Child[node];
+    if (child >= NodeCount) {
+        const auto leaf = static_cast<std::uint16_t>(child | OneStepFlag);
+        tree.Walk[2 * node] = leaf;
+        tree.Walk[2 * node + 1] = leaf;
+    } else {
+        tree.Walk[2 * node] = tree.Child[child];
+        tree.Walk[2 * node + 1] = tree.Child[child + 1];
+    }
+}
+
+// After the contents of a node have changed: the walk entry of its parent
+// that leads through it.
+void RefreshParentWalk(LzhTree& tree, unsigned node) {
+    tree.Walk[2u * tree.Parent[node] + (node & 1)] = tree.Child[node];
+}
+
+// The node c, whose weight is to become k, changes places with the highest
+// node l that weighs less than k, the top of the run that shared c's old
+// weight (the sentinel ends the scan); returns l, which now weighs k. A
+// node's walk entries describe its own subtree, so they move with it.
+unsigned MoveUp(LzhTree& tree, unsigned c, std::uint16_t k) {
+    unsigned l = c + 1;
+    while (k > tree.Freq[l + 1]) {
+        ++l;
+    }
+    tree.Freq[c] = tree.Freq[l];
+    tree.Freq[l] = k;
+    std::swap(tree.Child[c], tree.Child[l]);
+    std::swap(tree.Walk[2 * c], tree.Walk[2 * l]);
+    std::swap(tree.Walk[2 * c + 1], tree.Walk[2 * l + 1]);
+    AdoptChildren(tree, l);
+    AdoptChildren(tree, c);
+    RefreshParentWalk(tree, l);
+    RefreshParentWalk(tree, c);
+    return l;
+}
+
 void SetAllWalks(LzhTree& tree) {
     for (unsigned n = 0; n < NodeCount; ++n) {
         SetWalkOf(tree, n);
@@ -19,7 +69,7 @@ void SetAllWalks(LzhTree& tree) {
 
 }  // namespace
 
-void InitModel(LzhTree& tree) {
+void InitModel(LzhTree& tree) noexcept {
     for (unsigned s = 0; s < SymbolCount; ++s) {
         tree.Freq[s] = 1;
         tree.Child[s] = static_cast<std::uint16_t>(NodeCount + s);
@@ -37,7 +87,7 @@ void InitModel(LzhTree& tree) {
     SetAllWalks(tree);
 }
 
-void RebuildModel(LzhTree& tree) {
+void RebuildModel(LzhTree& tree) noexcept {
     unsigned j = 0;
     for (unsigned i = 0; i < NodeCount; ++i) {
         if (tree.Child[i] >= NodeCount) {
@@ -67,6 +117,20 @@ void RebuildModel(LzhTree& tree) {
         AdoptChildren(tree, n);
     }
     SetAllWalks(tree);
+}
+
+void UpdateWithMoves(LzhTree& tree, unsigned node) noexcept {
+    std::size_t c = node;
+    do {
+        std::uint16_t* const weight = &tree.Freq[c];
+        const auto k = static_cast<std::uint16_t>(weight[0] + 1u);
+        if (k > weight[1]) {
+            c = MoveUp(tree, static_cast<unsigned>(c), k);
+        } else {
+            weight[0] = k;
+        }
+        c = tree.Parent[c];
+    } while (c != 0);
 }
 
 LzhTables AllocTables() {

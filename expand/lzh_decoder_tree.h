@@ -43,60 +43,15 @@ struct LzhTree {
 
 // Builds the starting tree: leaves 0..313 in symbol order, weight 1 each,
 // joined pairwise from node 314 up to the root.
-void InitModel(LzhTree& tree);
+void InitModel(LzhTree& tree) noexcept;
 
 // Halves every leaf weight (rounding up) and builds the tree anew from the
 // leaves in their present order.
-void RebuildModel(LzhTree& tree);
+void RebuildModel(LzhTree& tree) noexcept;
 
-// Points the children of node at it as their parent.
-inline void AdoptChildren(LzhTree& tree, unsigned node) {
-    const unsigned child = tree.Child[node];
-    tree.Parent[child] = static_cast<std::uint16_t>(node);
-    if (child < NodeCount) {
-        tree.Parent[child + 1] = static_cast<std::uint16_t>(node);
-    }
-}
-
-// Sets the two walk entries of node from its children.
-inline void SetWalkOf(LzhTree& tree, unsigned node) {
-    const unsigned child = tree.Child[node];
-    if (child >= NodeCount) {
-        const auto leaf = static_cast<std::uint16_t>(child | OneStepFlag);
-        tree.Walk[2 * node] = leaf;
-        tree.Walk[2 * node + 1] = leaf;
-    } else {
-        tree.Walk[2 * node] = tree.Child[child];
-        tree.Walk[2 * node + 1] = tree.Child[child + 1];
-    }
-}
-
-// After Child[node] has changed: the walk entries of node, and the one of
-// its parent that leads through node.
-inline void RefreshWalk(LzhTree& tree, unsigned node) {
-    SetWalkOf(tree, node);
-    tree.Walk[2u * tree.Parent[node] + (node & 1)] = tree.Child[node];
-}
-
-// The node c, whose weight is to become k, changes places with the highest
-// node l that weighs less than k, the top of the run that shared c's old
-// weight (the sentinel ends the scan); returns l, which now weighs k.
-inline unsigned MoveUp(LzhTree& tree, unsigned c, std::uint16_t k) {
-    unsigned l = c + 1;
-    while (k > tree.Freq[l + 1]) {
-        ++l;
-    }
-    tree.Freq[c] = tree.Freq[l];
-    tree.Freq[l] = k;
-    const std::uint16_t a = tree.Child[c];
-    tree.Child[c] = tree.Child[l];
-    tree.Child[l] = a;
-    AdoptChildren(tree, l);
-    AdoptChildren(tree, c);
-    RefreshWalk(tree, l);
-    RefreshWalk(tree, c);
-    return l;
-}
+// The rest of an update from node c on, when c's weight plus one passes the
+// node above it in the order: the update with its moves, out of line.
+void UpdateWithMoves(LzhTree& tree, unsigned node) noexcept;
 
 // Adds one to the weight of the leaf and of each node above it, moving nodes
 // so that the weights stay ordered; rebuilds first when the root weight has
@@ -105,14 +60,16 @@ inline void UpdateModel(LzhTree& tree, unsigned leafCode) {
     if (tree.Freq[RootNode] == RebuildFreq) {
         RebuildModel(tree);
     }
-    unsigned c = tree.Parent[leafCode];
+    // Most updates move no node: they only add one all the way up.
+    std::size_t c = tree.Parent[leafCode];
     do {
-        const auto k = static_cast<std::uint16_t>(tree.Freq[c] + 1u);
-        if (k > tree.Freq[c + 1]) {
-            c = MoveUp(tree, c, k);
-        } else {
-            tree.Freq[c] = k;
+        std::uint16_t* const weight = &tree.Freq[c];
+        const unsigned f = weight[0];
+        if (f >= weight[1]) {
+            UpdateWithMoves(tree, static_cast<unsigned>(c));
+            return;
         }
+        weight[0] = static_cast<std::uint16_t>(f + 1);
         c = tree.Parent[c];
     } while (c != 0);
 }
