@@ -46,32 +46,34 @@ void WriteOutput(std::int32_t pending);
 
 // The reader of BufferedRead as a callable for a decoder that inlines it:
 // each call does what one call of BufferedRead does. It takes the buffer
-// and positions from ExpandIo when made and gives the positions back when
-// destroyed, on every way out; meanwhile they are its own, held as
-// pointers, so that the compiler may keep them in registers. Nothing else
-// may use ExpandIo's input positions while one exists.
+// and positions from ExpandIo when made and gives the positions back in
+// GiveBack; meanwhile they are its own, held as pointers, so that the
+// compiler may keep them in registers (it has no destructor, which would
+// keep it in memory for the unwinding). Nothing else may use ExpandIo's
+// input positions in between.
 class BufferedReader {
 public:
     BufferedReader()
-        : buffer_(ExpandIo.InputBuffer.get()),
-          next_(buffer_ + (ExpandIo.InputPosition - 1)),
-          end_(buffer_ + ExpandIo.InputAvailable) {}
-    ~BufferedReader() {
-        ExpandIo.InputPosition = static_cast<std::uint16_t>(next_ - buffer_ + 1);
-        ExpandIo.InputAvailable = static_cast<std::int32_t>(end_ - buffer_);
+        : next_(ExpandIo.InputBuffer.get() + (ExpandIo.InputPosition - 1)),
+          end_(ExpandIo.InputBuffer.get() + ExpandIo.InputAvailable) {}
+
+    // Puts the positions back into ExpandIo.
+    void GiveBack() const {
+        const std::uint8_t* const buffer = ExpandIo.InputBuffer.get();
+        ExpandIo.InputPosition = static_cast<std::uint16_t>(next_ - buffer + 1);
+        ExpandIo.InputAvailable = static_cast<std::int32_t>(end_ - buffer);
     }
-    BufferedReader(const BufferedReader&) = delete;
-    BufferedReader& operator=(const BufferedReader&) = delete;
 
     void operator()(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount) {
         if (next_ >= end_) {
             const std::int32_t got = RefillInput();
-            end_ = buffer_ + got;
+            const std::uint8_t* const refilled = ExpandIo.InputBuffer.get();
+            end_ = refilled + got;
             if (got == 0) {
                 actualCount = 0;
                 return;
             }
-            next_ = buffer_;
+            next_ = refilled;
         }
         // Never copy past the bytes the refill delivered; at least one is
         // unread here.
@@ -83,35 +85,33 @@ public:
     }
 
 private:
-    std::uint8_t* const buffer_;
     // The next byte to hand out, and the end of what the last refill placed.
     const std::uint8_t* next_;
     const std::uint8_t* end_;
 };
 
 // The writer of BufferedWrite as a callable, on the same terms as
-// BufferedReader: ExpandIo's output position is its own while it exists.
+// BufferedReader: ExpandIo's output position is its own until GiveBack.
 class BufferedWriter {
 public:
     BufferedWriter()
-        : buffer_(ExpandIo.OutputBuffer.get()),
-          next_(buffer_ + (ExpandIo.OutputPosition - 1)),
-          blockEnd_(buffer_ + IoBlockSize) {}
-    ~BufferedWriter() { ExpandIo.OutputPosition = static_cast<std::uint16_t>(next_ - buffer_ + 1); }
-    BufferedWriter(const BufferedWriter&) = delete;
-    BufferedWriter& operator=(const BufferedWriter&) = delete;
+        : next_(ExpandIo.OutputBuffer.get() + (ExpandIo.OutputPosition - 1)),
+          blockEnd_(ExpandIo.OutputBuffer.get() + IoBlockSize) {}
+
+    // Puts the position back into ExpandIo.
+    void GiveBack() const { ExpandIo.OutputPosition = static_cast<std::uint16_t>(Pending() + 1); }
 
     void operator()(const std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount) {
-        const auto pending = static_cast<std::int32_t>(next_ - buffer_);
         if (count == 0) {
-            WriteOutput(pending);
+            WriteOutput(Pending());
             return;
         }
         // The pending bytes and the new ones would exceed one block.
         if (count > blockEnd_ - next_) {
+            const std::int32_t pending = Pending();
             WriteOutput(pending);
             writtenOut_ += pending;
-            next_ = buffer_;
+            next_ = blockEnd_ - IoBlockSize;
         }
         std::memcpy(next_, buffer, count);
         next_ += count;
@@ -119,13 +119,15 @@ public:
     }
 
     // The bytes that this writer has taken, written out or pending.
-    std::int64_t Taken() const { return writtenOut_ + (next_ - buffer_); }
+    std::int64_t Taken() const { return writtenOut_ + Pending(); }
 
 private:
-    std::uint8_t* const buffer_;
-    // Where the next byte goes, and the end of one block from the start.
+    std::int32_t Pending() const { return static_cast<std::int32_t>(next_ - (blockEnd_ - IoBlockSize)); }
+
+    // Where the next byte goes, and the end of one block from the start of
+    // the output buffer.
     std::uint8_t* next_;
-    std::uint8_t* const blockEnd_;
+    std::uint8_t* blockEnd_;
     std::int64_t writtenOut_ = 0;
 };
 
@@ -138,6 +140,7 @@ private:
 inline void BufferedRead(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount) {
     BufferedReader reader;
     reader(buffer, count, actualCount);
+    reader.GiveBack();
 }
 
 // The ByteSink over ExpandIo.OutputHandle. Gathers bytes and writes them in
@@ -147,4 +150,5 @@ inline void BufferedRead(std::uint8_t* buffer, std::uint16_t count, std::uint16_
 inline void BufferedWrite(const std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount) {
     BufferedWriter writer;
     writer(buffer, count, actualCount);
+    writer.GiveBack();
 }

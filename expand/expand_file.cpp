@@ -30,6 +30,8 @@ public:
     // Requests that found the input at its end.
     int MissingBytes() const { return missingBytes_; }
 
+    void GiveBack() const { reader_.GiveBack(); }
+
 private:
     BufferedReader reader_;
     int missingBytes_ = 0;
@@ -92,19 +94,19 @@ void ExpandStream() {
     ExpandIo.InputAvailable = 0;
     ExpandIo.OutputPosition = 1;
 
-    {
-        // The decoder inlines both; they give the positions back to ExpandIo
-        // at the end of this block, before the final flush.
-        CheckedReader source;
-        BufferedWriter sink;
-        const int unusedBits = LzhDecoding::LzhDecodeWith(expandedSize, source, sink);
-        // Reading ahead into a missing byte is fine; using its bits is not.
-        if (unusedBits < 8 * source.MissingBytes()) {
-            throw UnexpectedEndOf(ExpandIo.InputPath);
-        }
-        if (sink.Taken() > expandedSize) {
-            throw DataPastExpandedSize(ExpandIo.InputPath);
-        }
+    // The decoder inlines both. After a failure the positions are not put
+    // back: the expansion is abandoned.
+    CheckedReader source;
+    BufferedWriter sink;
+    const int unusedBits = LzhDecoding::LzhDecodeWith(expandedSize, source, sink);
+    source.GiveBack();
+    sink.GiveBack();
+    // Reading ahead into a missing byte is fine; using its bits is not.
+    if (unusedBits < 8 * source.MissingBytes()) {
+        throw UnexpectedEndOf(ExpandIo.InputPath);
+    }
+    if (sink.Taken() > expandedSize) {
+        throw DataPastExpandedSize(ExpandIo.InputPath);
     }
     std::uint16_t ignored = 0;
     BufferedWrite(nullptr, 0, ignored);

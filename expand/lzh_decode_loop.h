@@ -24,30 +24,39 @@ constexpr std::uint8_t Space = 0x20;
 constexpr unsigned MatchLengthBias = 255 - MatchThreshold;
 constexpr unsigned LiteralCount = 256;
 
-// The bit reader. Valid bits stand left-aligned in a 32-bit word. Before each
-// read the format tops the reader up to 9..16 bits, a byte at a time; a code
-// of several bits may be looked up at once, as those bits are all held.
+// The bit reader. Valid bits stand left-aligned in a 32-bit word.
+//
+// The source is asked for exactly the bytes, in the same order relative to
+// the sink, that a reader taking one bit at a time asks for: such a reader
+// tops up, a byte at a time, before every read that finds 8 bits or fewer
+// held. Within one code (a symbol's path, or a distance) nothing else
+// happens between its reads, so only how many bytes it has fetched by the
+// end of the code is seen, and that count follows from the bits used: it
+// then holds 8..15 bits. This reader therefore reads a code in pieces, as
+// many bits at a time as it holds, fetches only while it holds 8 bits or
+// fewer and more of the code is to come (which the one-bit reader does too,
+// by the next read at the latest), and tops up to 8 bits at the end.
 template <typename Source>
 class BitReader {
 public:
     explicit BitReader(Source& source) : source_(source) {}
 
-    // The refill before a read: up to 9..16 held bits.
-    void FillForRead() {
-        while (count_ <= 8) {
+    // Before n more bits of a code (n at most 9): at least n bits held.
+    void HoldForCode(unsigned n) {
+        while (count_ < n) {
             Fetch();
         }
     }
 
-    // After a code read in one piece: what a reader taking its bits one by
-    // one would hold after the last, 8..15 bits.
-    void FillAfterCode() {
+    // At the end of a code: 8..15 bits held, as after the one-bit reader's
+    // last read of it.
+    void EndCode() {
         while (count_ < 8) {
             Fetch();
         }
     }
 
-    // One byte more; room for it is left as long as at most 16 bits are held.
+    // One byte more; there is room for it while at most 16 bits are held.
     void Fetch() {
         std::uint8_t byte = 0;
         std::uint16_t got = 0;
@@ -76,46 +85,50 @@ private:
 };
 
 // Walks the tree from the root two levels per lookup to a leaf, reads the
-// code's bits, then updates the model; returns the symbol.
+// code's bits, then updates the model; returns the symbol. Between codes the
+// reader holds at least 8 bits (all but before the first), enough for four
+// lookups.
 template <typename Source>
 unsigned DecodeSymbol(LzhTree& tree, BitReader<Source>& reader) {
-    reader.FillForRead();
-    unsigned first = tree.Child[RootNode];
-    unsigned next = tree.Walk[2 * first + reader.Peek(2)];
+    reader.HoldForCode(2);
+    unsigned next = tree.Walk[2u * tree.Child[RootNode] + reader.Peek(2)];
     while (next < NodeCount) {
         reader.Skip(2);
-        reader.FillForRead();
-        first = next;
-        next = tree.Walk[2 * first + reader.Peek(2)];
+        reader.HoldForCode(2);
+        next = tree.Walk[2 * next + reader.Peek(2)];
     }
-    reader.Skip((next & OneStepFlag) != 0 ? 1 : 2);
-    reader.FillAfterCode();
+    // The flag, the top bit, marks a lookup that used only its first bit.
+    reader.Skip(2 - (next >> 15));
+    reader.EndCode();
     const unsigned leafCode = next & WalkTargetMask;
     UpdateModel(tree, leafCode);
     return leafCode - NodeCount;
 }
 
 // Reads a distance value 0..4095: a prefix code for its upper 6 bits, then
-// its lower 6 bits, all L + 6 bits of it at once. A one-bit reader tops up
-// before the 8 bits and, as they leave it 8 bits or fewer, with exactly one
-// byte before the next bit; so both bytes are fetched first.
+// its lower 6 bits, all L + 6 bits of it at once. The one-bit reader fetches
+// at least one byte inside a distance code (its 8 bits leave it 8 or fewer
+// before the next), so that byte is fetched first; with the 8..15 bits held
+// before, that covers the longest code, 14 bits.
 template <typename Source>
 unsigned DecodeDistance(BitReader<Source>& reader) {
-    reader.FillForRead();
     reader.Fetch();
     const unsigned head = reader.Peek(8);
     const unsigned codeLength = 8u + DistLenTable[head] - 2u;
     const unsigned code = reader.Peek(codeLength);
     reader.Skip(codeLength);
-    reader.FillAfterCode();
+    reader.EndCode();
     return (static_cast<unsigned>(DistHighTable[head]) << 6) | (code & 0x3F);
 }
 
 // Copies length bytes from window position from on to position r and on,
 // each to the sink; returns the next write position. Byte by byte, so that
-// a source range overlapping the bytes being written repeats them.
+// a source range overlapping the bytes being written repeats them. It runs
+// out of line on a copy of the sink, which the compiler can keep in
+// registers, and puts the copy back when the match is done.
 template <typename Sink>
-unsigned CopyMatch(std::uint8_t* ring, unsigned r, unsigned from, unsigned length, Sink& sink) {
+[[gnu::noinline]] unsigned CopyMatch(std::uint8_t* ring, unsigned r, unsigned from, unsigned length, Sink& sink) {
+    Sink local = sink;
     std::uint16_t ignored = 0;
     if (r + length <= RingSize && from + length <= RingSize) {
         // Neither range wraps round the end of the window.
@@ -123,17 +136,19 @@ unsigned CopyMatch(std::uint8_t* ring, unsigned r, unsigned from, unsigned lengt
         std::uint8_t* target = ring + r;
         for (const std::uint8_t* const end = source + length; source != end; ++source, ++target) {
             const std::uint8_t byte = *source;
-            sink(&byte, 1, ignored);
+            local(&byte, 1, ignored);
             *target = byte;
         }
-        return (r + length) & RingMask;
+        r = (r + length) & RingMask;
+    } else {
+        for (unsigned k = 0; k < length; ++k) {
+            const std::uint8_t byte = ring[(from + k) & RingMask];
+            local(&byte, 1, ignored);
+            ring[r] = byte;
+            r = (r + 1) & RingMask;
+        }
     }
-    for (unsigned k = 0; k < length; ++k) {
-        const std::uint8_t byte = ring[(from + k) & RingMask];
-        sink(&byte, 1, ignored);
-        ring[r] = byte;
-        r = (r + 1) & RingMask;
-    }
+    sink = local;
     return r;
 }
 

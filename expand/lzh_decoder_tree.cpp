@@ -16,9 +16,7 @@ constexpr std::uint16_t Sentinel = 0xFFFF;
 void AdoptChildren(LzhTree& tree, unsigned node) {
     const unsigned child = tree.Child[node];
     tree.Parent[child] = static_cast<std::uint16_t>(node);
-    if (child < NodeCount) {
-        tree.Parent[child + 1] = static_cast<std::uint16_t>(node);
-    }
+    tree.Parent[child < NodeCount ? child + 1 : SpareParent] = static_cast<std::uint16_t>(node);
 }
 
 // Sets the two walk entries of node from its children.
@@ -46,9 +44,19 @@ void RefreshParentWalk(LzhTree& tree, unsigned node) {
 // node's walk entries describe its own subtree, so they move with it.
 unsigned MoveUp(LzhTree& tree, unsigned c, std::uint16_t k) {
     unsigned l = c + 1;
-    while (k > tree.Freq[l + 1]) {
-        ++l;
-    }
+    // The weights are ordered, so the ones below k among the next few are
+    // the first of them: counting them, without a branch, finds the end of
+    // the run in most cases at once.
+    unsigned below = 0;
+    do {
+        l += below;
+        const std::uint16_t* const next = &tree.Freq[l + 1];
+        below = 0;
+        for (unsigned n = 0; n < ScanWidth; ++n) {
+            below += k > next[n] ? 1u : 0u;
+        }
+    } while (below == ScanWidth);
+    l += below;
     tree.Freq[c] = tree.Freq[l];
     tree.Freq[l] = k;
     std::swap(tree.Child[c], tree.Child[l]);
@@ -82,7 +90,9 @@ void InitModel(LzhTree& tree) noexcept {
         tree.Parent[i] = static_cast<std::uint16_t>(j);
         tree.Parent[i + 1] = static_cast<std::uint16_t>(j);
     }
-    tree.Freq[NodeCount] = Sentinel;
+    for (unsigned n = NodeCount; n < tree.Freq.size(); ++n) {
+        tree.Freq[n] = Sentinel;
+    }
     tree.Parent[RootNode] = 0;
     SetAllWalks(tree);
 }

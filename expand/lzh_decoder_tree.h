@@ -25,12 +25,19 @@ constexpr std::uint16_t OneStepFlag = 0x8000;
 constexpr std::uint16_t WalkTargetMask = 0x3FF;
 static_assert(NodeCount + SymbolCount - 1 <= WalkTargetMask && WalkTargetMask < OneStepFlag);
 
+// Weights looked at together by the scan for a node's new place.
+constexpr unsigned ScanWidth = 4;
+// The entry of `Parent` past those of the symbols, written when a leaf's
+// non-existent second child would be: so that no branch decides it.
+constexpr unsigned SpareParent = NodeCount + SymbolCount;
+
 struct LzhTree {
-    // Node weights; entry NodeCount is the sentinel 0xFFFF.
-    std::array<std::uint16_t, NodeCount + 1> Freq;
+    // Node weights; entry NodeCount is the sentinel 0xFFFF, and so are the
+    // ScanWidth - 1 entries after it, which the scan may read past it.
+    std::array<std::uint16_t, NodeCount + ScanWidth> Freq;
     // Parent[n] for a node n (the root's is 0); Parent[NodeCount + s] is the
-    // node that carries symbol s.
-    std::array<std::uint16_t, NodeCount + SymbolCount> Parent;
+    // node that carries symbol s; then SpareParent.
+    std::array<std::uint16_t, NodeCount + SymbolCount + 1> Parent;
     // First child of an internal node; for a leaf, NodeCount + its symbol.
     std::array<std::uint16_t, NodeCount> Child;
     // Two steps down from node n, taking bit b second: Walk[2n + b] is
