@@ -107,7 +107,7 @@ public:
             return;
         }
         // The pending bytes and the new ones would exceed one block.
-        if (count > blockEnd_ - next_) {
+        if (static_cast<std::size_t>(blockEnd_ - next_) < count) {
             const std::int32_t pending = Pending();
             WriteOutput(pending);
             writtenOut_ += pending;
