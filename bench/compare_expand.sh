@@ -16,6 +16,11 @@
 # side gives its speed. Both outputs are compared with FILE first. Then one
 # run of each under callgrind counts the instructions of the whole program
 # (start-up, reading and writing included; lhasa also checks a CRC).
+#
+# Both write into OUT_DIR, by default a fresh folder in /dev/shm where that
+# is a RAM-backed file system: hzl expand flushes its output to disk before
+# closing it and lhasa does not, and on a disk that flush alone takes about
+# as long as a tenth of the decoding; in RAM it costs nothing.
 set -euo pipefail
 
 build=$(realpath "$1")
@@ -78,7 +83,12 @@ open(sys.argv[4], "wb").write(bytes([len(body), sum(body) & 0xFF]) + body + stre
 EOF
 fi
 
-work=$(mktemp -d)
+out_parent=${OUT_DIR:-}
+if [ -z "$out_parent" ]; then
+    out_parent=/tmp
+    [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ] && out_parent=/dev/shm
+fi
+work=$(mktemp -d "$out_parent/compare_expand.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/lhasa"
 
@@ -119,8 +129,8 @@ rm -f "$work/lhasa/$member"
 lhasa_ir=$(instructions lhasa "xfqw=$work/lhasa" "$archive")
 
 range() { sort -g "$1" | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.4f..%.4f", lo, hi }'; }
-printf 'file: %s, %d bytes; -lh1- stream of libjlha-java, %d bytes; %d runs each, by turns\n' \
-    "$file" "$size" "$(stat -c %s "$stream")" "$runs"
+printf 'file: %s, %d bytes; -lh1- stream of libjlha-java, %d bytes; %d runs each, by turns, output in %s\n' \
+    "$file" "$size" "$(stat -c %s "$stream")" "$runs" "$out_parent"
 printf '%-14s %14s %16s %10s %14s\n' "decoder" "median s" "range s" "MB/s" "instr/byte"
 printf '%-14s %14.4f %16s %10.1f %14.1f\n' "hzl expand" "$hzl_median" "$(range "$work/hzl.times")" \
     "$(echo "$size / $hzl_median / 1000000" | bc -l)" "$(echo "$hzl_ir / $size" | bc -l)"

@@ -15,7 +15,10 @@
 // the source for one byte exactly where a reader taking one bit at a time
 // would (before a read that finds 8 bits or fewer held), gives the sink one
 // byte per call in output order, and returns the bits fetched ahead and not
-// used.
+// used. The sink must also be copyable: the bytes of a match go through a
+// copy of it, assigned back when the match is done, so that the compiler can
+// keep the copy's state in registers. After a failure inside a match the
+// caller's sink is left as it was before that match.
 namespace LzhDecoding {
 
 constexpr unsigned RingMask = RingSize - 1;
