@@ -10,6 +10,7 @@ namespace LzhDecoding {
 
 namespace {
 
+// Above every weight: ends the scan for a moved node's place.
 constexpr std::uint16_t Sentinel = 0xFFFF;
 
 // Points the children of node at it as their parent.
@@ -69,6 +70,7 @@ unsigned MoveUp(LzhTree& tree, unsigned c, std::uint16_t k) {
     return l;
 }
 
+// Sets every node's walk entries from the tree as it stands.
 void SetAllWalks(LzhTree& tree) {
     for (unsigned n = 0; n < NodeCount; ++n) {
         SetWalkOf(tree, n);

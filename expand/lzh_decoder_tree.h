@@ -56,8 +56,9 @@ void InitModel(LzhTree& tree) noexcept;
 // leaves in their present order.
 void RebuildModel(LzhTree& tree) noexcept;
 
-// The rest of an update from node c on, when c's weight plus one passes the
-// node above it in the order: the update with its moves, out of line.
+// The rest of an update from node on, once that node's weight plus one would
+// pass the node above it in the order: the update with its moves, out of
+// line.
 void UpdateWithMoves(LzhTree& tree, unsigned node) noexcept;
 
 // Adds one to the weight of the leaf and of each node above it, moving nodes
@@ -72,6 +73,7 @@ inline void UpdateModel(LzhTree& tree, unsigned leafCode) {
     do {
         std::uint16_t* const weight = &tree.Freq[c];
         const unsigned f = weight[0];
+        // Its weight plus one would pass the node above it in the order.
         if (f >= weight[1]) {
             UpdateWithMoves(tree, static_cast<unsigned>(c));
             return;
