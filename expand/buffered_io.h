@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -33,16 +34,121 @@ struct ExpandIoState {
 
 extern ExpandIoState ExpandIo;
 
+// Refills the input buffer with one read of up to IoBlockSize bytes from
+// ExpandIo.InputHandle and returns the count read, 0 at the end of the file.
+// Raises ELzrw1Exception "READ ERROR ON" when the read fails.
+std::int32_t RefillInput();
+
+// Writes the first `pending` bytes of the output buffer to
+// ExpandIo.OutputHandle. Raises ELzrw1Exception "ERROR WRITING TO" when the
+// write does not take them all.
+void WriteOutput(std::int32_t pending);
+
+// The reader of BufferedRead as a callable for a decoder that inlines it:
+// each call does what one call of BufferedRead does. It takes the buffer
+// and positions from ExpandIo when made and gives the positions back in
+// GiveBack; meanwhile they are its own, held as pointers, so that the
+// compiler may keep them in registers (it has no destructor, which would
+// keep it in memory for the unwinding). Nothing else may use ExpandIo's
+// input positions in between.
+class BufferedReader {
+public:
+    BufferedReader()
+        : next_(ExpandIo.InputBuffer.get() + (ExpandIo.InputPosition - 1)),
+          end_(ExpandIo.InputBuffer.get() + ExpandIo.InputAvailable) {}
+
+    // Puts the positions back into ExpandIo.
+    void GiveBack() const {
+        const std::uint8_t* const buffer = ExpandIo.InputBuffer.get();
+        ExpandIo.InputPosition = static_cast<std::uint16_t>(next_ - buffer + 1);
+        ExpandIo.InputAvailable = static_cast<std::int32_t>(end_ - buffer);
+    }
+
+    void operator()(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount) {
+        if (next_ >= end_) {
+            const std::int32_t got = RefillInput();
+            const std::uint8_t* const refilled = ExpandIo.InputBuffer.get();
+            end_ = refilled + got;
+            if (got == 0) {
+                actualCount = 0;
+                return;
+            }
+            next_ = refilled;
+        }
+        // Never copy past the bytes the refill delivered; at least one is
+        // unread here.
+        const std::ptrdiff_t unread = end_ - next_;
+        const auto delivered = count <= unread ? count : static_cast<std::uint16_t>(unread);
+        std::memcpy(buffer, next_, delivered);
+        next_ += delivered;
+        actualCount = delivered;
+    }
+
+private:
+    // The next byte to hand out, and the end of what the last refill placed.
+    const std::uint8_t* next_;
+    const std::uint8_t* end_;
+};
+
+// The writer of BufferedWrite as a callable, on the same terms as
+// BufferedReader: ExpandIo's output position is its own until GiveBack.
+class BufferedWriter {
+public:
+    BufferedWriter()
+        : next_(ExpandIo.OutputBuffer.get() + (ExpandIo.OutputPosition - 1)),
+          blockEnd_(ExpandIo.OutputBuffer.get() + IoBlockSize) {}
+
+    // Puts the position back into ExpandIo.
+    void GiveBack() const { ExpandIo.OutputPosition = static_cast<std::uint16_t>(Pending() + 1); }
+
+    void operator()(const std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount) {
+        if (count == 0) {
+            WriteOutput(Pending());
+            return;
+        }
+        // The pending bytes and the new ones would exceed one block.
+        if (static_cast<std::size_t>(blockEnd_ - next_) < count) {
+            const std::int32_t pending = Pending();
+            WriteOutput(pending);
+            writtenOut_ += pending;
+            next_ = blockEnd_ - IoBlockSize;
+        }
+        std::memcpy(next_, buffer, count);
+        next_ += count;
+        actualCount = count;
+    }
+
+    // The bytes that this writer has taken, written out or pending.
+    std::int64_t Taken() const { return writtenOut_ + Pending(); }
+
+private:
+    std::int32_t Pending() const { return static_cast<std::int32_t>(next_ - (blockEnd_ - IoBlockSize)); }
+
+    // Where the next byte goes, and the end of one block from the start of
+    // the output buffer.
+    std::uint8_t* next_;
+    std::uint8_t* blockEnd_;
+    std::int64_t writtenOut_ = 0;
+};
+
 // The ByteSource over ExpandIo.InputHandle. Serves bytes from the input
 // buffer and refills it with one read of up to IoBlockSize bytes when it is
 // used up. At the end of the file it delivers nothing (actualCount 0) and
 // tries one more read on every later call. Raises ELzrw1Exception "READ
 // ERROR ON" when a read fails. A count above the bytes still unread in the
 // buffer delivers only those; the decoder always asks for 1.
-void BufferedRead(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount);
+inline void BufferedRead(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount) {
+    BufferedReader reader;
+    reader(buffer, count, actualCount);
+    reader.GiveBack();
+}
 
 // The ByteSink over ExpandIo.OutputHandle. Gathers bytes and writes them in
 // blocks of IoBlockSize once the next byte would not fit; a count of 0
 // writes out what is pending. Raises ELzrw1Exception "ERROR WRITING TO" when
 // a write does not take all pending bytes.
-void BufferedWrite(const std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount);
+inline void BufferedWrite(const std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount) {
+    BufferedWriter writer;
+    writer(buffer, count, actualCount);
+    writer.GiveBack();
+}

@@ -7,38 +7,35 @@
 #include "expand_errors.h"
 #include "file_layer.h"
 #include "hzl_container.h"
-#include "lzh_decoder.h"
+#include "lzh_decode_loop.h"
 
 namespace {
-
-// What the decoder took and gave during one expansion, to tell a complete,
-// exact stream from one cut short or running past its size.
-struct StreamCheck {
-    int MissingBytes = 0;
-    std::int64_t Written = 0;
-};
-
-StreamCheck Check;
 
 // BufferedRead that stops a stream cut short at once. The decoder's bit
 // reader holds at most 16 bits ahead and fetches only inside a read that
 // consumes a bit, so when a second byte past the end is asked for, bits of
 // the first one are being used.
-void CheckedRead(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount) {
-    BufferedRead(buffer, count, actualCount);
-    if (actualCount != count) {
-        ++Check.MissingBytes;
-        if (Check.MissingBytes > 1) {
-            throw UnexpectedEndOf(ExpandIo.InputPath);
+class CheckedReader {
+public:
+    void operator()(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount) {
+        reader_(buffer, count, actualCount);
+        if (actualCount != count) {
+            ++missingBytes_;
+            if (missingBytes_ > 1) {
+                throw UnexpectedEndOf(ExpandIo.InputPath);
+            }
         }
     }
-}
 
-// BufferedWrite that counts what the decoder produced.
-void CountedWrite(const std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount) {
-    BufferedWrite(buffer, count, actualCount);
-    Check.Written += count;
-}
+    // Requests that found the input at its end.
+    int MissingBytes() const { return missingBytes_; }
+
+    void GiveBack() const { reader_.GiveBack(); }
+
+private:
+    BufferedReader reader_;
+    int missingBytes_ = 0;
+};
 
 void AllocBuffers() {
     ExpandIo.InputBuffer.reset(new (std::nothrow) std::uint8_t[IoBufferAllocSize]);
@@ -96,14 +93,19 @@ void ExpandStream() {
     ExpandIo.InputPosition = 1;
     ExpandIo.InputAvailable = 0;
     ExpandIo.OutputPosition = 1;
-    Check = StreamCheck{};
 
-    const int unusedBits = LzhDecode(expandedSize, CheckedRead, CountedWrite);
+    // The decoder inlines both. After a failure the positions are not put
+    // back: the expansion is abandoned.
+    CheckedReader source;
+    BufferedWriter sink;
+    const int unusedBits = LzhDecoding::LzhDecodeWith(expandedSize, source, sink);
+    source.GiveBack();
+    sink.GiveBack();
     // Reading ahead into a missing byte is fine; using its bits is not.
-    if (unusedBits < 8 * Check.MissingBytes) {
+    if (unusedBits < 8 * source.MissingBytes()) {
         throw UnexpectedEndOf(ExpandIo.InputPath);
     }
-    if (Check.Written > expandedSize) {
+    if (sink.Taken() > expandedSize) {
         throw DataPastExpandedSize(ExpandIo.InputPath);
     }
     std::uint16_t ignored = 0;

@@ -24,6 +24,10 @@
 //   decode and passes through unchanged. The tables are given back on every
 //   way out.
 //
+// The same decoder runs over callables that the compiler can inline as
+// LzhDecoding::LzhDecodeWith (lzh_decode_loop.h); this is that loop over the
+// two function pointers.
+//
 // Returns the number of bits (0..16) that the bit reader fetched ahead and
 // did not use. The reader fetches a byte only while a read needs bits and
 // fewer than 9 are held, so the bits of a missing byte went unused exactly

@@ -3,16 +3,17 @@
 #include <array>
 #include <cstdint>
 
-// The adaptive Huffman model of the LZHUF format, shared by the decoder and
-// the encoder so that both sides change the tree in exactly the same way.
+// The adaptive Huffman model of the LZHUF format in its plain form, as the
+// encoder uses it. The decoder keeps the same tree in a form of its own
+// (lzh_decoder_tree.h) that it changes by the same steps; the tests hold
+// the two to each other.
 //
 // Contract:
 // - The model is a plain struct, `LzhModel`, that the caller owns and passes
-//   by reference; this header keeps no state of its own. The decoder obtains
-//   one per decode; an encoder obtains its own.
-// - `InitModel` gives the starting tree. After every coded symbol, both the
-//   decoder and the encoder call `UpdateModel` with that symbol, and with
-//   nothing else; `RebuildModel` runs only from inside `UpdateModel` (when the
+//   by reference; this header keeps no state of its own. Each user obtains
+//   its own.
+// - `InitModel` gives the starting tree. After every coded symbol, the coder
+//   calls `UpdateModel` with that symbol, and with nothing else; `RebuildModel` runs only from inside `UpdateModel` (when the
 //   root weight has reached `RebuildFreq`) and is public only for tests.
 // - Symbols are 0..255 for literal bytes and 256..313 for matches of length
 //   symbol - 253. Passing any other symbol to `UpdateModel` is outside the

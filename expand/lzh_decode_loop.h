@@ -1,0 +1,195 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "lzh_decoder_tree.h"
+
+// The LZHUF decoder as a template over its source and sink, so that a
+// caller whose callbacks the compiler can see gets them inlined. LzhDecode
+// (lzh_decoder.h) is this loop over the two function pointers; the
+// expansion operation runs it over its buffered reader and writer.
+//
+// Source and Sink are anything callable as a ByteSource and a ByteSink
+// (byte_stream.h). The loop keeps LzhDecode's contract to the call: it asks
+// the source for one byte exactly where a reader taking one bit at a time
+// would (before a read that finds 8 bits or fewer held), gives the sink one
+// byte per call in output order, and returns the bits fetched ahead and not
+// used. The sink must also be copyable: the bytes of a match go through a
+// copy of it, assigned back when the match is done, so that the compiler can
+// keep the copy's state in registers. After a failure inside a match the
+// caller's sink is left as it was before that match.
+namespace LzhDecoding {
+
+constexpr unsigned RingMask = RingSize - 1;
+constexpr std::uint8_t Space = 0x20;
+// A match symbol minus this is its length.
+constexpr unsigned MatchLengthBias = 255 - MatchThreshold;
+constexpr unsigned LiteralCount = 256;
+
+// The bit reader. Valid bits stand left-aligned in a 32-bit word.
+//
+// The source is asked for exactly the bytes, in the same order relative to
+// the sink, that a reader taking one bit at a time asks for: such a reader
+// tops up, a byte at a time, before every read that finds 8 bits or fewer
+// held. Within one code (a symbol's path, or a distance) nothing else
+// happens between its reads, so only how many bytes it has fetched by the
+// end of the code is seen, and that count follows from the bits used: it
+// then holds 8..15 bits. This reader therefore reads a code in pieces, as
+// many bits at a time as it holds, fetches only while it holds 8 bits or
+// fewer and more of the code is to come (which the one-bit reader does too,
+// by the next read at the latest), and tops up to 8 bits at the end.
+template <typename Source>
+class BitReader {
+public:
+    explicit BitReader(Source& source) : source_(source) {}
+
+    // Before n more bits of a code (n at most 9): at least n bits held.
+    void HoldForCode(unsigned n) {
+        while (count_ < n) {
+            Fetch();
+        }
+    }
+
+    // At the end of a code: 8..15 bits held, as after the one-bit reader's
+    // last read of it.
+    void EndCode() {
+        while (count_ < 8) {
+            Fetch();
+        }
+    }
+
+    // One byte more; there is room for it while at most 16 bits are held.
+    void Fetch() {
+        std::uint8_t byte = 0;
+        std::uint16_t got = 0;
+        source_(&byte, 1, got);
+        if (got != 1) {
+            byte = 0;
+        }
+        bits_ |= static_cast<std::uint32_t>(byte) << (24 - count_);
+        count_ += 8;
+    }
+
+    // The next n held bits (1..24), the first as the most significant.
+    unsigned Peek(unsigned n) const { return bits_ >> (32 - n); }
+
+    void Skip(unsigned n) {
+        bits_ <<= n;
+        count_ -= n;
+    }
+
+    unsigned HeldBits() const { return count_; }
+
+private:
+    Source& source_;
+    std::uint32_t bits_ = 0;
+    unsigned count_ = 0;
+};
+
+// Walks the tree from the root two levels per lookup to a leaf, reads the
+// code's bits, then updates the model; returns the symbol. Between codes the
+// reader holds at least 8 bits (all but before the first), enough for four
+// lookups.
+template <typename Source>
+unsigned DecodeSymbol(LzhTree& tree, BitReader<Source>& reader) {
+    reader.HoldForCode(2);
+    unsigned next = tree.Walk[2u * tree.Child[RootNode] + reader.Peek(2)];
+    while (next < NodeCount) {
+        reader.Skip(2);
+        reader.HoldForCode(2);
+        next = tree.Walk[2 * next + reader.Peek(2)];
+    }
+    // The flag, the top bit, marks a lookup that used only its first bit.
+    reader.Skip(2 - (next >> 15));
+    reader.EndCode();
+    const unsigned leafCode = next & WalkTargetMask;
+    UpdateModel(tree, leafCode);
+    return leafCode - NodeCount;
+}
+
+// Reads a distance value 0..4095: a prefix code for its upper 6 bits, then
+// its lower 6 bits, all L + 6 bits of it at once. The one-bit reader fetches
+// at least one byte inside a distance code (its 8 bits leave it 8 or fewer
+// before the next), so that byte is fetched first; with the 8..15 bits held
+// before, that covers the longest code, 14 bits.
+template <typename Source>
+unsigned DecodeDistance(BitReader<Source>& reader) {
+    reader.Fetch();
+    const unsigned head = reader.Peek(8);
+    const unsigned codeLength = 8u + DistLenTable[head] - 2u;
+    const unsigned code = reader.Peek(codeLength);
+    reader.Skip(codeLength);
+    reader.EndCode();
+    return (static_cast<unsigned>(DistHighTable[head]) << 6) | (code & 0x3F);
+}
+
+// Copies length bytes from window position from on to position r and on,
+// each to the sink; returns the next write position. Byte by byte, so that
+// a source range overlapping the bytes being written repeats them. It runs
+// out of line on a copy of the sink, which the compiler can keep in
+// registers, and puts the copy back when the match is done.
+template <typename Sink>
+[[gnu::noinline]] unsigned CopyMatch(std::uint8_t* ring, unsigned r, unsigned from, unsigned length, Sink& sink) {
+    Sink local = sink;
+    std::uint16_t ignored = 0;
+    if (r + length <= RingSize && from + length <= RingSize) {
+        // Neither range wraps round the end of the window.
+        const std::uint8_t* source = ring + from;
+        std::uint8_t* target = ring + r;
+        for (const std::uint8_t* const end = source + length; source != end; ++source, ++target) {
+            const std::uint8_t byte = *source;
+            local(&byte, 1, ignored);
+            *target = byte;
+        }
+        r = (r + length) & RingMask;
+    } else {
+        for (unsigned k = 0; k < length; ++k) {
+            const std::uint8_t byte = ring[(from + k) & RingMask];
+            local(&byte, 1, ignored);
+            ring[r] = byte;
+            r = (r + 1) & RingMask;
+        }
+    }
+    sink = local;
+    return r;
+}
+
+// Decodes from source into sink until at least expandedSize bytes have been
+// produced; returns the bits fetched ahead and not used. See LzhDecode.
+template <typename Source, typename Sink>
+int LzhDecodeWith(std::int32_t expandedSize, Source& source, Sink& sink) {
+    LzhTables tables = AllocTables();
+    LzhTree& tree = *tables.Tree;
+    std::uint8_t* const ring = tables.Ring.get();
+    InitModel(tree);
+    // The whole window starts as spaces, not only the part before the first
+    // write position: a stream that copies from the rest before writing
+    // there then decodes as the peer LHA decoders decode it.
+    std::memset(ring, Space, RingSize);
+
+    BitReader<Source> reader(source);
+    // Goes below 0 when the last match runs past expandedSize, by less than
+    // MaxMatch.
+    std::int32_t remaining = expandedSize;
+    unsigned r = RingFill;
+    std::uint16_t ignored = 0;
+    while (remaining > 0) {
+        const unsigned symbol = DecodeSymbol(tree, reader);
+        if (symbol < LiteralCount) {
+            const auto byte = static_cast<std::uint8_t>(symbol);
+            sink(&byte, 1, ignored);
+            ring[r] = byte;
+            r = (r + 1) & RingMask;
+            --remaining;
+        } else {
+            const unsigned distance = DecodeDistance(reader);
+            const unsigned length = symbol - MatchLengthBias;
+            r = CopyMatch(ring, r, (r - distance - 1) & RingMask, length, sink);
+            remaining -= static_cast<std::int32_t>(length);
+        }
+    }
+    return static_cast<int>(reader.HeldBits());
+}
+
+}  // namespace LzhDecoding

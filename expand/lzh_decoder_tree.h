@@ -1,0 +1,100 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "lzh_model.h"
+
+// The decoder's own form of the adaptive Huffman model. It holds the tree of
+// `LzhModel` (lzh_model.h), changed by exactly the same steps, plus a table
+// that lets a decode step go down two levels of the tree with one lookup.
+//
+// Contract:
+// - `InitModel` gives the starting tree; `UpdateModel` runs after every
+//   decoded symbol with that symbol's leaf code (NodeCount + symbol), and
+//   rebuilds first when the root weight has reached `RebuildFreq`.
+// - Between updates, `Freq`, `Parent` and `Child` are those of `LzhModel`
+//   after the same symbols, and `Walk` matches `Child` (see below).
+// - A leaf code passed to `UpdateModel` must be NodeCount..NodeCount + 313.
+namespace LzhDecoding {
+
+// Marks a `Walk` entry whose first step already reaches a leaf.
+constexpr std::uint16_t OneStepFlag = 0x8000;
+// The leaf code or node of a `Walk` entry.
+constexpr std::uint16_t WalkTargetMask = 0x3FF;
+static_assert(NodeCount + SymbolCount - 1 <= WalkTargetMask && WalkTargetMask < OneStepFlag);
+
+// Weights looked at together by the scan for a node's new place.
+constexpr unsigned ScanWidth = 4;
+// The entry of `Parent` past those of the symbols, written when a leaf's
+// non-existent second child would be: so that no branch decides it.
+constexpr unsigned SpareParent = NodeCount + SymbolCount;
+
+struct LzhTree {
+    // Node weights; entry NodeCount is the sentinel 0xFFFF, and so are the
+    // ScanWidth - 1 entries after it, which the scan may read past it.
+    std::array<std::uint16_t, NodeCount + ScanWidth> Freq;
+    // Parent[n] for a node n (the root's is 0); Parent[NodeCount + s] is the
+    // node that carries symbol s; then SpareParent.
+    std::array<std::uint16_t, NodeCount + SymbolCount + 1> Parent;
+    // First child of an internal node; for a leaf, NodeCount + its symbol.
+    std::array<std::uint16_t, NodeCount> Child;
+    // Two steps down from node n, taking bit b second: Walk[2n + b] is
+    // Child[Child[n] + b] when n is internal, and Child[n] | OneStepFlag
+    // when n is a leaf (the second bit is then not part of the code). So
+    // from a node whose first child is f, Walk[2f + (two next bits)] is the
+    // Child value two levels down, or the leaf reached one level down.
+    std::array<std::uint16_t, 2 * NodeCount> Walk;
+};
+
+// Builds the starting tree: leaves 0..313 in symbol order, weight 1 each,
+// joined pairwise from node 314 up to the root.
+void InitModel(LzhTree& tree) noexcept;
+
+// Halves every leaf weight (rounding up) and builds the tree anew from the
+// leaves in their present order.
+void RebuildModel(LzhTree& tree) noexcept;
+
+// The rest of an update from node on, once that node's weight plus one would
+// pass the node above it in the order: the update with its moves, out of
+// line.
+void UpdateWithMoves(LzhTree& tree, unsigned node) noexcept;
+
+// Adds one to the weight of the leaf and of each node above it, moving nodes
+// so that the weights stay ordered; rebuilds first when the root weight has
+// reached RebuildFreq.
+inline void UpdateModel(LzhTree& tree, unsigned leafCode) {
+    if (tree.Freq[RootNode] == RebuildFreq) {
+        RebuildModel(tree);
+    }
+    // Most updates move no node: they only add one all the way up.
+    std::size_t c = tree.Parent[leafCode];
+    do {
+        std::uint16_t* const weight = &tree.Freq[c];
+        const unsigned f = weight[0];
+        // Its weight plus one would pass the node above it in the order.
+        if (f >= weight[1]) {
+            UpdateWithMoves(tree, static_cast<unsigned>(c));
+            return;
+        }
+        weight[0] = static_cast<std::uint16_t>(f + 1);
+        c = tree.Parent[c];
+    } while (c != 0);
+}
+
+// The decoder's tables for one decode: the window and the tree.
+struct LzhTables {
+    std::unique_ptr<std::uint8_t[]> Ring;
+    std::unique_ptr<LzhTree> Tree;
+};
+
+// Bytes obtained for the window; only positions 0..RingSize - 1 are used.
+constexpr std::size_t RingAllocSize = RingSize + MaxMatch - 1;
+
+// Obtains the window, then the tree, without throwing, so that a shortage
+// gets this subsystem's own message: raises ElzhException "Cannot get memory
+// for dictionary tables" (after giving back the window) when either fails.
+LzhTables AllocTables();
+
+}  // namespace LzhDecoding

@@ -1,0 +1,230 @@
+// The fast decoder against the plain one, call for call: on valid, cut,
+// bit-flipped and random streams, at any expanded size, and with callbacks
+// that fail part-way, both must make the same source and sink calls in the
+// same order, return the same count and let the same failure through. The
+// fast decoder runs both over the function pointers (LzhDecode) and over
+// callables that the compiler inlines (LzhDecodeWith), as the expansion
+// operation runs it.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "expand_errors.h"
+#include "hzl_container.h"
+#include "lzh_decode_loop.h"
+#include "lzh_decoder.h"
+#include "plain_lzh_decoder.h"
+#include "test_files.h"
+
+namespace {
+
+// Everything a decode showed its callbacks, in order: a source call as
+// SourceMark plus the byte delivered (or NothingMark), a sink call as its
+// byte; then the result, or the failure that ended the decode.
+constexpr std::uint16_t SourceMark = 0x100;
+constexpr std::uint16_t NothingMark = 0x200;
+
+struct Trace {
+    std::vector<std::uint16_t> calls;
+    int result = -1;
+    std::string failure;
+};
+
+// The stream and the failures to raise; the callbacks take no context.
+struct Feed {
+    const Bytes* stream = nullptr;
+    std::size_t position = 0;
+    long sourceCalls = 0;
+    long sinkCalls = 0;
+    long failAtSourceCall = 0;
+    long failAtSinkCall = 0;
+    Trace* trace = nullptr;
+};
+
+Feed feed;
+
+void TracedSource(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount) {
+    if (count != 1) {
+        throw ELzrw1Exception("source asked for " + std::to_string(count));
+    }
+    if (++feed.sourceCalls == feed.failAtSourceCall) {
+        throw ELzrw1Exception("source failed at call " + std::to_string(feed.sourceCalls));
+    }
+    if (feed.position < feed.stream->size()) {
+        buffer[0] = (*feed.stream)[feed.position++];
+        actualCount = 1;
+        feed.trace->calls.push_back(static_cast<std::uint16_t>(SourceMark | buffer[0]));
+    } else {
+        actualCount = 0;
+        feed.trace->calls.push_back(NothingMark);
+    }
+}
+
+void TracedSink(const std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount) {
+    if (count != 1) {
+        throw ELzrw1Exception("sink given " + std::to_string(count));
+    }
+    feed.trace->calls.push_back(buffer[0]);
+    if (++feed.sinkCalls == feed.failAtSinkCall) {
+        throw ELzrw1Exception("sink failed at call " + std::to_string(feed.sinkCalls));
+    }
+    actualCount = count;
+}
+
+// The same callbacks as callables that the compiler can inline.
+struct InlineSource {
+    void operator()(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount) {
+        TracedSource(buffer, count, actualCount);
+    }
+};
+struct InlineSink {
+    void operator()(const std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount) {
+        TracedSink(buffer, count, actualCount);
+    }
+};
+
+int InlineLzhDecode(std::int32_t expandedSize, ByteSource, ByteSink) {
+    InlineSource source;
+    InlineSink sink;
+    return LzhDecoding::LzhDecodeWith(expandedSize, source, sink);
+}
+
+using Decoder = int (*)(std::int32_t, ByteSource, ByteSink);
+
+struct DecodeRun {
+    Bytes stream;
+    std::int32_t expandedSize;
+    long failAtSourceCall = 0;
+    long failAtSinkCall = 0;
+};
+
+Trace Decode(Decoder decoder, const DecodeRun& run) {
+    Trace trace;
+    feed = Feed{};
+    feed.stream = &run.stream;
+    feed.failAtSourceCall = run.failAtSourceCall;
+    feed.failAtSinkCall = run.failAtSinkCall;
+    feed.trace = &trace;
+    try {
+        trace.result = decoder(run.expandedSize, TracedSource, TracedSink);
+    } catch (const Exception& failure) {
+        trace.failure = failure.Message();
+    }
+    return trace;
+}
+
+// Compares the fast decoders' traces with the plain one's, naming the first
+// call that differs rather than printing whole traces.
+void ExpectSameAsPlain(const DecodeRun& run, const std::string& label) {
+    SCOPED_TRACE(label + ", expanded size " + std::to_string(run.expandedSize));
+    const Trace plain = Decode(PlainLzhDecode, run);
+    for (const auto& [name, decoder] : {std::pair<const char*, Decoder>{"LzhDecode", LzhDecode},
+                                       {"LzhDecodeWith", InlineLzhDecode}}) {
+        SCOPED_TRACE(name);
+        const Trace fast = Decode(decoder, run);
+        std::size_t same = 0;
+        while (same < plain.calls.size() && same < fast.calls.size() && plain.calls[same] == fast.calls[same]) {
+            ++same;
+        }
+        EXPECT_TRUE(same == plain.calls.size() && same == fast.calls.size())
+            << "calls differ from call " << same << " on (plain " << plain.calls.size() << " calls, fast "
+            << fast.calls.size() << ")";
+        EXPECT_EQ(fast.result, plain.result);
+        EXPECT_EQ(fast.failure, plain.failure);
+    }
+}
+
+// A fixture's stream without its container header, and its expanded size.
+DecodeRun FixtureRun(const std::string& name) {
+    const Bytes file = ReadBytes(FixturePath(name));
+    EXPECT_GE(file.size(), static_cast<std::size_t>(HzlHeaderSize));
+    return {Bytes(file.begin() + HzlHeaderSize, file.end()),
+            static_cast<std::int32_t>(ReadLe32(file.data() + HzlExpandedSizeOffset))};
+}
+
+const char* const ValidFixtures[] = {
+    "one.ex_",       "words4095.ex_",  "words4096.ex_",      "words32769.ex_",
+    "noise40000.ex_", "runs100000.ex_", "report_setup32.ex_",
+};
+
+TEST(LzhDecodeDiff, ValidStreamsAtTheirSizeAndAtOthers) {
+    for (const char* name : ValidFixtures) {
+        DecodeRun run = FixtureRun(name);
+        const std::int32_t size = run.expandedSize;
+        for (const std::int32_t other : {size, 0, -1, INT32_MIN, size - 1, size + 1, size / 2, size + 5000}) {
+            run.expandedSize = other;
+            ExpectSameAsPlain(run, name);
+        }
+    }
+}
+
+// A real program of 3.4 MB: 780,716 symbols, over which the model is
+// rebuilt 46 times.
+TEST(LzhDecodeDiff, StreamThatRebuildsTheModelManyTimes) {
+    ExpectSameAsPlain(FixtureRun("msvcp70.ex_"), "msvcp70.ex_");
+}
+
+TEST(LzhDecodeDiff, CutStreamsReadOnAsZeroBits) {
+    for (const char* name : ValidFixtures) {
+        const DecodeRun whole = FixtureRun(name);
+        const std::size_t length = whole.stream.size();
+        for (const std::size_t cut : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3}, length / 3,
+                                      length / 2 + 1, length - 1}) {
+            if (cut > length) {
+                continue;
+            }
+            DecodeRun run = whole;
+            run.stream.resize(cut);
+            ExpectSameAsPlain(run, std::string(name) + " cut to " + std::to_string(cut));
+        }
+    }
+}
+
+TEST(LzhDecodeDiff, BitFlippedStreams) {
+    std::mt19937 random(0xF11F);
+    for (const char* name : ValidFixtures) {
+        const DecodeRun whole = FixtureRun(name);
+        for (int round = 0; round < 12; ++round) {
+            DecodeRun run = whole;
+            const int flips = 1 + round % 8;
+            for (int f = 0; f < flips && !run.stream.empty(); ++f) {
+                const std::size_t bit = random() % (run.stream.size() * 8);
+                run.stream[bit / 8] = static_cast<std::uint8_t>(run.stream[bit / 8] ^ (0x80 >> (bit % 8)));
+            }
+            ExpectSameAsPlain(run, std::string(name) + " flipped, round " + std::to_string(round));
+        }
+    }
+}
+
+// Random bits reach what encoders never write: matches into the window
+// before it is written, long runs of rare symbols, odd code lengths.
+TEST(LzhDecodeDiff, RandomStreams) {
+    std::mt19937 random(0x5EED);
+    for (int round = 0; round < 150; ++round) {
+        DecodeRun run;
+        run.stream.resize(random() % 6000);
+        for (std::uint8_t& byte : run.stream) {
+            byte = static_cast<std::uint8_t>(random());
+        }
+        // Mostly sizes the stream covers, some that run far into the zero
+        // bits after it.
+        run.expandedSize = static_cast<std::int32_t>(round % 5 == 0 ? random() % 400000 : random() % 12000);
+        ExpectSameAsPlain(run, "random round " + std::to_string(round));
+    }
+}
+
+TEST(LzhDecodeDiff, CallbacksThatFailPartWay) {
+    const DecodeRun words = FixtureRun("words4097.ex_");
+    for (const long call : {1L, 2L, 3L, 4L, 5L, 17L, 100L, 1000L, 2000L}) {
+        DecodeRun run = words;
+        run.failAtSourceCall = call;
+        ExpectSameAsPlain(run, "source fails at call " + std::to_string(call));
+        run = words;
+        run.failAtSinkCall = call;
+        ExpectSameAsPlain(run, "sink fails at call " + std::to_string(call));
+    }
+}
+
+}  // namespace
