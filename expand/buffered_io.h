@@ -103,16 +103,11 @@ public:
 
     void operator()(const std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount) {
         if (count == 0) {
-            WriteOutput(Pending());
+            Flush();
             return;
         }
         // The pending bytes and the new ones would exceed one block.
-        if (static_cast<std::size_t>(blockEnd_ - next_) < count) {
-            const std::int32_t pending = Pending();
-            WriteOutput(pending);
-            writtenOut_ += pending;
-            next_ = blockEnd_ - IoBlockSize;
-        }
+        if (static_cast<std::size_t>(blockEnd_ - next_) < count) Flush();
         std::memcpy(next_, buffer, count);
         next_ += count;
         actualCount = count;
@@ -123,6 +118,15 @@ public:
 
 private:
     std::int32_t Pending() const { return static_cast<std::int32_t>(next_ - (blockEnd_ - IoBlockSize)); }
+
+    // Writes the pending bytes out; the buffer then starts afresh, so that a
+    // second flush writes nothing again.
+    void Flush() {
+        const std::int32_t pending = Pending();
+        WriteOutput(pending);
+        writtenOut_ += pending;
+        next_ = blockEnd_ - IoBlockSize;
+    }
 
     // Where the next byte goes, and the end of one block from the start of
     // the output buffer.
@@ -145,7 +149,7 @@ inline void BufferedRead(std::uint8_t* buffer, std::uint16_t count, std::uint16_
 
 // The ByteSink over ExpandIo.OutputHandle. Gathers bytes and writes them in
 // blocks of IoBlockSize once the next byte would not fit; a count of 0
-// writes out what is pending. Raises ELzrw1Exception "ERROR WRITING TO" when
+// writes out what is pending, after which nothing is pending. Raises ELzrw1Exception "ERROR WRITING TO" when
 // a write does not take all pending bytes.
 inline void BufferedWrite(const std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount) {
     BufferedWriter writer;

@@ -2,24 +2,11 @@
 
 #include <windows.h>
 
+#include "ansi_path.h"
 #include "launcher_errors.h"
 #include "path_text.h"
 
 namespace {
-
-// The ANSI text of a wide path, only when every character converts exactly:
-// a best-fit replacement (an "l" for an "ł") would name another folder.
-bool ToExactAnsi(const std::wstring& wide, std::string& ansi) {
-    if (wide.empty()) return false;
-    BOOL usedDefault = FALSE;
-    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), static_cast<int>(wide.size()),
-                                         nullptr, 0, nullptr, &usedDefault);
-    if (size <= 0 || usedDefault) return false;
-    ansi.assign(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), static_cast<int>(wide.size()), &ansi[0], size,
-                        nullptr, &usedDefault);
-    return !usedDefault;
-}
 
 std::wstring ToWide(const std::string& ansi) {
     if (ansi.empty()) return std::wstring();
@@ -40,7 +27,7 @@ std::string ToDisplayAnsi(const std::wstring& wide) {
 }
 
 bool IsUsableTempPath(const std::wstring& wide, std::size_t longestTail, std::string& ansi) {
-    return ToExactAnsi(wide, ansi) && ansi.size() + longestTail < MAX_PATH;
+    return ToExactAnsi(wide, GetACP(), ansi) && ansi.size() + longestTail < MAX_PATH;
 }
 
 bool IsReparsePoint(DWORD attributes) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <new>
+#include <vector>
 
 #include "expand_errors.h"
 #include "test_files.h"
@@ -112,6 +113,29 @@ TEST_F(BufferedIo, WriteGoesOutInFullBlocksWhenTheNextByteArrives) {
         BufferedWrite(nullptr, 0, taken);
         EndState();
         EXPECT_EQ(ReadBytes(path), content);
+    }
+}
+
+TEST_F(BufferedIo, EveryFlushWritesWhatIsPendingOnce) {
+    // Runs of bytes, each followed by a flush; the last by two.
+    const std::vector<std::vector<std::size_t>> cases = {{5}, {5, 3}, {0}, {0, 4}, {32768, 1}, {32767, 2, 32768}};
+    for (const auto& runs : cases) {
+        SCOPED_TRACE(testing::PrintToString(runs));
+        StartState();
+        const std::string path = folder.File("flushed");
+        CreateOutput(path);
+        Bytes expected;
+        std::uint16_t taken = 0;
+        for (const std::size_t run : runs) {
+            for (const std::uint8_t byte : Pattern(run)) {
+                BufferedWrite(&byte, 1, taken);
+                expected.push_back(byte);
+            }
+            BufferedWrite(nullptr, 0, taken);
+        }
+        BufferedWrite(nullptr, 0, taken);
+        EndState();
+        EXPECT_EQ(ReadBytes(path), expected);
     }
 }
 

@@ -24,6 +24,8 @@ CREATE_ALWAYS = 2
 FILE_ATTRIBUTE_NORMAL = 0x80
 MB_ICONERROR_TASKMODAL = 0x2010
 LOAD_LIBRARY_SEARCH_SYSTEM32 = 0x800
+CP_UTF8 = 65001
+WC_ERR_INVALID_CHARS = 0x80
 
 
 def launcher(variant):
@@ -362,13 +364,24 @@ class SafeFormTest(unittest.TestCase):
         os.symlink(target, os.path.join(temp, WORK))
         self.check_link_refused(temp, windows_path(WORK), target)
 
-    def check_temp_folder(self, label, unix_name):
+    def check_temp_folder(self, label, unix_name, locale=None, launch_by_short_path=False):
         temp = wine.new_temp(label)
         os.makedirs(os.path.join(temp, unix_name))
         with wine.temp_variable(TEMP_DRIVE_PATH + unix_name + "\\"):
-            result = wine.run(launcher("basic"), temp)
+            result = wine.run(launcher("basic"), temp, locale=locale)
         wine.wait_for_setup_program()
-        self.assertEqual(result.exit_code, 0, result.named("MessageBoxA"))
+        boxes = result.named("MessageBoxA")
+        if launch_by_short_path and boxes:
+            # Wine cannot start a program by a short path whose long form,
+            # with its folder as the directory, reaches MAX_PATH
+            # (launch_probe.py shows it); Windows can. The set is written and
+            # expanded all the same, and only the launch's box may follow.
+            (box,) = boxes
+            self.assertRegex(box.arg(1), rb"^Exception EOSError im Modul BrenvikServerSetup\.exe bei [0-9A-F]{8}\.\n"
+                                         rb"Kann Datei T:\\\S+\\Setup\.exe nicht ausf\xfchren \(Fehler [23]\)\.\Z")
+            self.assertEqual(len(result.named("ShellExecuteA")), 1)
+        else:
+            self.assertEqual(result.exit_code, 0, boxes)
         folder = os.path.join(temp, unix_name, WORK)
         self.assertEqual(sorted(n for n in os.listdir(folder) if n != REPORT), sorted(PAYLOAD_FILES + ["Setup.exe"]))
         return result
@@ -377,12 +390,27 @@ class SafeFormTest(unittest.TestCase):
         for length in (200, 235, 258):
             with self.subTest(length=length):
                 # T:\ + name + \ is the whole temporary folder path.
-                result = self.check_temp_folder("long", "d" * (length - 4))
+                result = self.check_temp_folder("long", "d" * (length - 4), launch_by_short_path=length > 200)
                 self.assertTrue(all(len(c.arg(0)) < 260 for c in result.named("CreateFileA")))
 
     def test_temporary_folder_outside_the_ansi_code_page(self):
         result = self.check_temp_folder("non-ansi", "Temp-\u0142")
         self.assertEqual(len(result.named("GetShortPathNameW")), 1)
+
+    def test_ansi_code_page_utf8(self):
+        # Where the ANSI code page is UTF-8, the conversion flags that other
+        # code pages take are refused; the folder still has its exact form.
+        # (Wine's ANSI file calls in that locale take no non-ASCII path, so
+        # the name here is ASCII; the conversion of others is a unit test's.)
+        result = self.check_temp_folder("utf8", "Temp", locale="hi_IN.UTF-8")
+        temp_folder = TEMP_DRIVE_PATH.encode() + b"Temp\\"
+        conversions = [c for c in result.named("WideCharToMultiByte") if c.arg(2) == temp_folder]
+        self.assertEqual(len(conversions), 2)  # the size, then the text
+        for c in conversions:
+            # Code page, flags, default character, the flag that it was used.
+            self.assertEqual([c.dword(0), c.dword(1), c.dword(6), c.dword(7)], [CP_UTF8, WC_ERR_INVALID_CHARS, 0, 0])
+        self.assertEqual(result.named("GetShortPathNameW"), [])
+        self.assertEqual(result.named("CreateFileA")[0].arg(0), windows_path("Temp", WORK, "QuodraServMan.ex_"))
 
     def test_short_write(self):
         temp = wine.new_temp("full-disk")

@@ -35,7 +35,8 @@ WINESERVER = next(p for p in ("/usr/lib/wine/wineserver64", "/usr/lib/wine/wines
 RELAY_CALLS = [
     "kernel32.SetDefaultDllDirectories", "kernel32.GetTempPathW", "kernel32.GetShortPathNameW",
     "kernel32.GetFileAttributesA", "kernel32.CreateDirectoryA", "kernel32.CreateFileA", "kernel32.WriteFile",
-    "kernel32.DeleteFileA", "kernel32.DeleteFileW", "kernel32.RemoveDirectoryW", "shell32.ShellExecuteA",
+    "kernel32.DeleteFileA", "kernel32.DeleteFileW", "kernel32.RemoveDirectoryW", "kernel32.WideCharToMultiByte",
+    "shell32.ShellExecuteA",
     "user32.MessageBoxA", "user32.RegisterClassA", "user32.CreateWindowExA", "user32.SetWindowTextA",
 ]
 
@@ -175,12 +176,16 @@ def temp_variable(value):
             reg_add(r"HKCU\Environment", name, TEMP_DRIVE)
 
 
-def run(program, temp, timeout=START_TIMEOUT):
+def run(program, temp, timeout=START_TIMEOUT, locale=None):
     """Runs the program once with the given temporary folder (from new_temp)
-    and returns what it did."""
+    and returns what it did. Wine takes the program's Windows locale, and so
+    its ANSI code page, from the Unix locale given (hi_IN.UTF-8: UTF-8)."""
     trace_path = os.path.join(os.path.dirname(temp), os.path.basename(temp) + ".trace")
+    env = _env("-all,+relay,+pid")
+    if locale:
+        env["LC_ALL"] = locale
     with open(trace_path, "wb") as trace_file:
-        completed = subprocess.run([wine_loader(program), program], env=_env("-all,+relay,+pid"),
+        completed = subprocess.run([wine_loader(program), program], env=env,
                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=trace_file,
                                    timeout=timeout)
     with open(trace_path, "rb") as f:
