@@ -84,6 +84,17 @@ public:
         actualCount = delivered;
     }
 
+    // When a byte is unread: takes `wanted` (0 or 1) bytes, as that many calls
+    // of one byte would, sets byte to the one taken or 0, and returns true.
+    bool TakeIfHeld(unsigned wanted, unsigned& byte) {
+        if (next_ >= end_) {
+            return false;
+        }
+        byte = *next_ & (0u - wanted);
+        next_ += wanted;
+        return true;
+    }
+
 private:
     // The next byte to hand out, and the end of what the last refill placed.
     const std::uint8_t* next_;

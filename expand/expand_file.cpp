@@ -27,6 +27,9 @@ public:
         }
     }
 
+    // Never finds the input at its end: it takes nothing when no byte is held.
+    bool TakeIfHeld(unsigned wanted, unsigned& byte) { return reader_.TakeIfHeld(wanted, byte); }
+
     // Requests that found the input at its end.
     int MissingBytes() const { return missingBytes_; }
 

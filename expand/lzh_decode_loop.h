@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #include "lzh_decoder_tree.h"
 
@@ -26,6 +28,16 @@ constexpr std::uint8_t Space = 0x20;
 // A match symbol minus this is its length.
 constexpr unsigned MatchLengthBias = 255 - MatchThreshold;
 constexpr unsigned LiteralCount = 256;
+
+// Whether a source also offers TakeIfHeld(wanted, byte): when it holds a byte
+// unread, it takes `wanted` (0 or 1) bytes, as that many one-byte calls
+// would, gives the byte taken (0 when none) and returns true, without a
+// branch on `wanted`; otherwise it returns false and takes nothing.
+template <typename Source, typename = void>
+struct TakesWithoutBranch : std::false_type {};
+template <typename Source>
+struct TakesWithoutBranch<Source, std::void_t<decltype(std::declval<Source&>().TakeIfHeld(
+                                      0u, std::declval<unsigned&>()))>> : std::true_type {};
 
 // The bit reader. Valid bits stand left-aligned in a 32-bit word.
 //
@@ -54,6 +66,16 @@ public:
     // At the end of a code: 8..15 bits held, as after the one-bit reader's
     // last read of it.
     void EndCode() {
+        if constexpr (TakesWithoutBranch<Source>::value) {
+            // At most one byte is wanted here: fewer than 8 bits held and 8 more.
+            const unsigned wanted = count_ < 8 ? 1u : 0u;
+            unsigned byte = 0;
+            if (source_.TakeIfHeld(wanted, byte)) {
+                bits_ |= static_cast<std::uint32_t>(byte) << (24 - count_);
+                count_ += 8 * wanted;
+                return;
+            }
+        }
         while (count_ < 8) {
             Fetch();
         }

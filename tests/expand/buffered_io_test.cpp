@@ -92,6 +92,51 @@ TEST_F(BufferedIo, ReadServesEveryByteThenNothing) {
     }
 }
 
+// The reader's take without a branch serves the bytes that one-byte calls
+// would, in the same order, and declines, taking nothing, only where a call
+// would have to refill.
+TEST_F(BufferedIo, TakeIfHeldServesWhatCallsWouldAndDeclinesAtEachRefill) {
+    for (const std::size_t size : {0u, 1u, 32767u, 32768u, 32769u, 70000u}) {
+        SCOPED_TRACE(size);
+        StartState();
+        const Bytes content = Pattern(size);
+        const std::string path = folder.File("take" + std::to_string(size));
+        WriteBytes(path, content);
+        OpenInput(path);
+
+        BufferedReader reader;
+        Bytes served;
+        std::size_t declined = 0;
+        std::uint16_t got = 1;
+        for (std::size_t step = 0; got == 1; ++step) {
+            // Every third step wants nothing, and must take nothing.
+            const unsigned wanted = step % 3 == 0 ? 0u : 1u;
+            unsigned byte = 0xFFFF;
+            if (reader.TakeIfHeld(wanted, byte)) {
+                ASSERT_LT(served.size(), size);
+                ASSERT_EQ(byte, wanted == 1 ? content[served.size()] : 0u) << step;
+                if (wanted == 1) {
+                    served.push_back(static_cast<std::uint8_t>(byte));
+                }
+                continue;
+            }
+            ASSERT_EQ(byte, 0xFFFFu);
+            // Declined only with the buffer used up: the call refills.
+            ASSERT_TRUE(served.size() % 32768 == 0 || served.size() == size) << step;
+            ++declined;
+            std::uint8_t next = 0;
+            reader(&next, 1, got);
+            if (got == 1) {
+                served.push_back(next);
+            }
+        }
+        EXPECT_EQ(served, content);
+        // One decline per read: each block, then the read that finds the end.
+        EXPECT_EQ(declined, (size + 32767) / 32768 + 1);
+        EndState();
+    }
+}
+
 TEST_F(BufferedIo, WriteGoesOutInFullBlocksWhenTheNextByteArrives) {
     struct WriteCase {
         std::size_t size;
