@@ -1,4 +1,5 @@
 """End-to-end tests of the launcher program under Wine."""
+import contextlib
 import os
 import re
 import shutil
@@ -196,6 +197,7 @@ def work_file(temp, name, data):
 
 
 OLD = b"left from an earlier run\r\n"
+MISSING_DRIVE = "Q:\\"
 HOLD = os.environ.get("HOLD_FILE")
 
 
@@ -218,6 +220,17 @@ def stale_setup(temp):
     work_file(temp, "Setup.exe", OLD)
 
 
+def full_volume(size):
+    """A case's setup: the temporary folder on a volume of the given size."""
+    def mount(temp):
+        return wine.small_volume(temp, size)
+    return mount
+
+
+def temp_on_missing_drive(temp):
+    return wine.temp_variable(MISSING_DRIVE)
+
+
 def file_in_place_of_folder(temp):
     with open(os.path.join(temp, WORK), "wb") as f:
         f.write(OLD)
@@ -230,12 +243,13 @@ def path_text(*names):
 # Each case: label, variant, setup of the temporary folder (may return a
 # context to run inside), the box's class and message, the payload rows
 # written from the set (1-based), and what the named files hold afterwards
-# (None: absent, OLD: unchanged).
+# (None: absent, OLD: unchanged); a row not written and not named keeps what
+# the folder held before the run.
 FAILURES = [
     ("file where the working folder should be", "basic", file_in_place_of_folder,
      "EFCreateError", b"Kann Datei " + path_text("QuodraServMan.ex_") + b" nicht erstellen.", [], {}),
     ("build without TEST4", "no_test4", None,
-     "EResNotFound", b"Ressource Test4 nicht gefunden.", [1, 2, 3], {"Liesmich.txt": None}),
+     "EResNotFound", b"Ressource Test4 nicht gefunden.", [1, 2, 3], {}),
     ("read-only payload file", "basic", read_only("Liesmich.txt"),
      "EFCreateError", b"Kann Datei " + path_text("Liesmich.txt") + b" nicht erstellen.", [1, 2, 3],
      {"Liesmich.txt": OLD}),
@@ -248,21 +262,41 @@ FAILURES = [
     ("earlier Setup.exe held open", "basic", holding("Setup.exe"),
      "ELzrw1Exception", b"Lzrw1 : Outputfile " + path_text("Setup.exe") + b" can not be opened !.",
      [1, 2, 3, 4, 5, 6, 7], {"Setup.exe": OLD}),
+    ("read-only Setup.exe from an earlier run", "basic", read_only("Setup.exe"),
+     "ELzrw1Exception", b"Lzrw1 : Outputfile " + path_text("Setup.exe") + b" can not be opened !.",
+     [1, 2, 3, 4, 5, 6, 7], {"Setup.exe": OLD}),
+    # The seven rows take seven pages of the volume, Setup.exe would take four more.
+    ("full disk while Setup.exe is written", "basic", full_volume("36k"),
+     "ELzrw1Exception", b"Lzrw1 : ERROR WRITING TO " + path_text("Setup.exe") + b" !.", [1, 2, 3, 4, 5, 6, 7],
+     {"Setup.exe": None}),
+    ("temporary folder on a drive that does not exist", "basic", temp_on_missing_drive,
+     "EFCreateError", b"Kann Datei " + (MISSING_DRIVE + WORK + "\\QuodraServMan.ex_").encode() + b" nicht erstellen.",
+     [], {}),
 ]
+
+# Rows that cannot follow a successful run in the same folder: the folder is
+# in the way of the file, or the run uses another folder.
+NOT_AFTER_SUCCESS = {"file where the working folder should be", "temporary folder on a drive that does not exist"}
 
 
 class FailureChecks:
     """Every way the run can fail ends in one box and exit code 1, with the
     rows before the failure written, the rows after it not, and no launch."""
 
-    def check_failure(self, label, variant, setup, class_name, message, written, expected_files):
+    def check_failure(self, label, variant, setup, class_name, message, written, expected_files,
+                      after_success=False):
         temp = wine.new_temp("failure")
+        before = {}
+        if after_success:
+            # The same folder, just used by a run that did the whole job.
+            first = wine.run(launcher("basic"), temp)
+            self.assertEqual(first.exit_code, 0)
+            wine.wait_for_setup_program()
+            before = first.work_files()
         context = setup(temp) if setup else None
-        if context is None:
+        with context or contextlib.nullcontext():
             result = wine.run(launcher(variant), temp)
-        else:
-            with context:
-                result = wine.run(launcher(variant), temp)
+            files = result.work_files()
         self.assertEqual(result.exit_code, 1)
         (box,) = result.named("MessageBoxA")
         self.assertEqual(box.dword(0), 0)
@@ -271,22 +305,21 @@ class FailureChecks:
         self.assertEqual(box.dword(3), MB_ICONERROR_TASKMODAL)
         self.assertEqual(result.named("ShellExecuteA"), [])
 
-        files = result.work_files()
-        for row, name in enumerate(PAYLOAD_FILES, start=1):
+        # Each name holds the new bytes, the bytes the case left there, those
+        # of the run before (which the failed run did not reach), or nothing.
+        for row, name in enumerate(PAYLOAD_FILES + ["Setup.exe"], start=1):
             if name in expected_files:
                 self.assertEqual(files.get(name), expected_files[name], name)
             elif row in written:
                 self.assertEqual(files.get(name), set_bytes(name, variant), name)
             else:
-                self.assertNotIn(name, files)
-        if "Setup.exe" in expected_files:
-            self.assertEqual(files.get("Setup.exe"), expected_files["Setup.exe"])
+                self.assertEqual(files.get(name), before.get(name), name)
 
-    def check_failures(self, labels=None):
+    def check_failures(self, labels=None, after_success=False):
         for case in FAILURES:
             if labels is None or case[0] in labels:
-                with self.subTest(case[0]):
-                    self.check_failure(*case)
+                with self.subTest(case[0], after_success=after_success):
+                    self.check_failure(*case, after_success=after_success)
 
     def check_setup_program_that_cannot_be_started(self):
         temp = wine.new_temp("not-a-program")
@@ -305,6 +338,9 @@ class FailureChecks:
 class FailureTest(FailureChecks, unittest.TestCase):
     def test_failures(self):
         self.check_failures()
+
+    def test_failures_right_after_a_successful_run(self):
+        self.check_failures({case[0] for case in FAILURES} - NOT_AFTER_SUCCESS, after_success=True)
 
     def test_setup_program_that_cannot_be_started(self):
         self.check_setup_program_that_cannot_be_started()
