@@ -4,6 +4,7 @@
 // entries there, and reports all of it, with where and how it was started,
 // into "setup-report.txt" in its current folder.
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -102,12 +103,30 @@ std::string Install(const SetupList& list, const std::string& entry, const std::
     }
 }
 
+// The size and CRC-32 of this program's own file, so that a run can tell
+// that the program it started was complete.
+std::string ImageChecksum() {
+    char path[MAX_PATH + 1] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::ifstream image(path, std::ios::binary);
+    std::uint32_t crc = 0xFFFFFFFF;
+    std::size_t size = 0;
+    for (char byte; image.get(byte); ++size) {
+        crc ^= static_cast<std::uint8_t>(byte);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "image: %zu bytes, CRC-32 %08x", size, static_cast<unsigned>(~crc));
+    return text;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     std::ostringstream report;
     report << "current folder: " << CurrentFolder() << "\r\n";
     report << "command line: " << GetCommandLineA() << "\r\n";
+    report << ImageChecksum() << "\r\n";
 
     const SetupList list = ReadSetupList(ListName);
     const std::string target = Value(list, "General", "defaultPath");

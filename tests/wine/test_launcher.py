@@ -62,8 +62,13 @@ def fixture_expansion():
     raise AssertionError(f"{readme} gives no size and CRC-32 for {name}")
 
 
+def image_line(program):
+    """The line in which the demo setup program reports its own file."""
+    return b"image: %d bytes, CRC-32 %08x" % (len(program), zlib.crc32(program))
+
+
 def without_report(files):
-    return {name: data for name, data in files.items() if name != REPORT}
+    return {name: data for name, data in files.items() if name not in (REPORT, "setup-report.txt")}
 
 
 def box_pattern(class_name, message):
@@ -99,7 +104,7 @@ class MainSequenceTest(unittest.TestCase):
         self.assertEqual(zlib.crc32(files["Setup.exe"]), crc)
 
     def test_call_order_and_arguments(self):
-        calls = [c for c in self.result.calls if c.name != "WriteFile"]
+        calls = [c for c in self.result.calls if c.name not in ("WriteFile", "WideCharToMultiByte")]
         names = [c.name for c in calls]
         self.assertEqual(names[:7], ["SetDefaultDllDirectories", "RegisterClassA", "CreateWindowExA",
                                      "SetWindowTextA", "GetTempPathW", "GetFileAttributesA", "CreateDirectoryA"])
@@ -490,7 +495,7 @@ class DemoSetChecks:
         wine.wait_for_setup_program()
 
         # The DLL search is restricted before anything else, the window's class included.
-        self.assertEqual([c.name for c in result.calls[:3]],
+        self.assertEqual([c.name for c in result.calls if c.name != "WideCharToMultiByte"][:3],
                          ["SetDefaultDllDirectories", "RegisterClassA", "CreateWindowExA"])
         files = result.work_files()
         for name in PAYLOAD_FILES:
@@ -506,10 +511,55 @@ class DemoSetChecks:
             lines = f.read().split(b"\r\n")
         self.assertEqual(lines[0], b"current folder: " + windows_path(WORK))
         self.assertEqual(lines[1], b'command line: "' + windows_path(WORK, "Setup.exe") + b'"')
+        self.assertEqual(lines[2], image_line(files["Setup.exe"]))
         self.assertIn(b"installed", lines)
         for name, source in wine.read_sources(os.path.join(demo_set, "sources.txt")).items():
             with self.subTest(name), open(os.path.join(installed, name), "rb") as got, open(source, "rb") as want:
                 self.assertEqual(got.read(), want.read())
+
+
+class TwoLaunchersTest(unittest.TestCase):
+    """Two launchers started at the same moment, in the same folder: each
+    either asks for the launch of a complete Setup.exe and ends with 0, or
+    shows its box and ends with 1; at least one of them succeeds, and neither
+    leaves a file that is not what the set holds."""
+
+    PAIRS = 50
+
+    def test_two_launchers_at_once(self):
+        demo_set = os.environ["DEMO_SET"]
+        with open(os.environ["DEMO_SETUP"], "rb") as f:
+            program = f.read()
+        expected = {"Setup.exe": program}
+        for name in PAYLOAD_FILES:
+            with open(os.path.join(demo_set, name), "rb") as f:
+                expected[name] = f.read()
+        outcomes = []
+        boxes = []
+        for pair in range(self.PAIRS):
+            with self.subTest(pair=pair):
+                temp = wine.new_temp("pair")
+                results = wine.run_together(os.environ["LAUNCHER_DEMO"], temp, 2)
+                report = os.path.join(temp, WORK, "setup-report.txt")
+                started = any(r.exit_code == 0 for r in results) and wine.wait_for_file(report)
+                wine.wait_for_setup_program()
+                outcomes.append(tuple(sorted(r.exit_code for r in results)))
+                self.assertTrue(started, [r.named("MessageBoxA") for r in results])
+                for r in results:
+                    if r.exit_code == 0:
+                        self.assertEqual(r.named("MessageBoxA"), [])
+                        self.assertEqual(len(r.named("ShellExecuteA")), 1)
+                    else:
+                        self.assertEqual(r.exit_code, 1)
+                        (box,) = r.named("MessageBoxA")
+                        boxes.append(box.arg(1).split(b"\n")[0].split(b" ")[1].decode() + " " +
+                                     box.arg(1).split(b"\n")[1][:40].decode("latin-1"))
+                with open(report, "rb") as f:
+                    self.assertEqual(f.read().split(b"\r\n")[2], image_line(program))
+                for name, data in without_report(results[0].work_files()).items():
+                    self.assertEqual(data, expected.get(name), name)
+        print(f"\npairs by exit codes: { {o: outcomes.count(o) for o in sorted(set(outcomes))} }")
+        print("\n".join(sorted(set(boxes))))
 
 
 class DemoSetTest(DemoSetChecks, unittest.TestCase):

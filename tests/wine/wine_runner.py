@@ -193,6 +193,26 @@ def run(program, temp, timeout=START_TIMEOUT, locale=None):
     return RunResult(completed.returncode, parse_trace(trace), temp, trace)
 
 
+def run_together(program, temp, count, timeout=START_TIMEOUT):
+    """Starts the program count times at once with the same temporary folder
+    and returns what each run did, in the order they were started."""
+    env = _env("-all,+relay,+pid")
+    runs = []
+    for index in range(count):
+        trace_path = os.path.join(os.path.dirname(temp), f"{os.path.basename(temp)}-{index}.trace")
+        trace_file = open(trace_path, "wb")
+        runs.append((subprocess.Popen([wine_loader(program), program], env=env, stdin=subprocess.DEVNULL,
+                                      stdout=subprocess.DEVNULL, stderr=trace_file), trace_file, trace_path))
+    results = []
+    for process, trace_file, trace_path in runs:
+        exit_code = process.wait(timeout=timeout)
+        trace_file.close()
+        with open(trace_path, "rb") as f:
+            trace = f.read().decode("latin-1")
+        results.append(RunResult(exit_code, parse_trace(trace), temp, trace))
+    return results
+
+
 def wait_for_file(path, timeout=START_TIMEOUT):
     """Waits for a started child process to leave a file behind."""
     deadline = time.monotonic() + timeout
