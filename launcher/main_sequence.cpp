@@ -56,9 +56,11 @@ void ProgramMain() {
 
     for (const auto& row : PayloadTable) {
         const std::string path = WithTrailingBackslash(WorkFolder) + row.fileName;
+        CheckOwnFile(path);
         SaveResourceToFile(PayloadResourceType, row.resourceName, path);
     }
 
+    CheckOwnFile(WithTrailingBackslash(WorkFolder) + SetupProgram);
     ExpandSetupProgram(WorkFolder);
 
     SetupExePath = WithTrailingBackslash(WorkFolder) + SetupProgram;

@@ -81,7 +81,66 @@ void RemoveTree(const std::wstring& path) {
     if (!RemoveDirectoryW(path.c_str())) throw CannotRemoveEntry(ToDisplayAnsi(path));
 }
 
+std::wstring WithTrailingBackslashW(const std::wstring& path) {
+    return !path.empty() && path.back() == L'\\' ? path : path + L'\\';
+}
+
+// A handle that opens the entry itself, not what a link names, and that no
+// holder can refuse: attributes only, every sharing allowed.
+HANDLE OpenForAttributes(const std::wstring& path) {
+    return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// The path of the file that a handle has open, empty when it is not known.
+std::wstring FinalPath(HANDLE handle) {
+    const DWORD size = GetFinalPathNameByHandleW(handle, nullptr, 0, FILE_NAME_NORMALIZED);
+    if (size == 0) return std::wstring();
+    std::wstring path(size, L'\0');
+    const DWORD length = GetFinalPathNameByHandleW(handle, &path[0], size, FILE_NAME_NORMALIZED);
+    if (length == 0 || length >= size) return std::wstring();
+    path.resize(length);
+    return path;
+}
+
+// Whether the entry at path, open as entry, is a link of any kind: a reparse
+// point, or a file whose real path is not path's own. Wine shows a Unix
+// link to a file as the file it names, and only its real path tells.
+bool IsLinked(HANDLE entry, DWORD attributes, const std::wstring& path) {
+    if (IsReparsePoint(attributes)) return true;
+    const std::size_t slash = path.find_last_of(L'\\');
+    const HANDLE folder = OpenForAttributes(path.substr(0, slash));
+    if (folder == INVALID_HANDLE_VALUE) return false;
+    const std::wstring folderPath = FinalPath(folder);
+    CloseHandle(folder);
+    const std::wstring entryPath = FinalPath(entry);
+    if (folderPath.empty() || entryPath.empty()) return false;
+    const std::wstring ownPath = WithTrailingBackslashW(folderPath) + path.substr(slash + 1);
+    return CompareStringOrdinal(entryPath.c_str(), -1, ownPath.c_str(), -1, TRUE) != CSTR_EQUAL;
+}
+
+// Looks at an entry that the program is about to write. A link is refused
+// like any other; a file with a second name elsewhere loses this name, so
+// that the write cannot reach the other one. An entry that cannot be looked
+// at is left to its own write.
+void CheckOwnEntry(const std::wstring& path) {
+    const HANDLE entry = OpenForAttributes(path);
+    if (entry == INVALID_HANDLE_VALUE) return;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = GetFileInformationByHandle(entry, &info) != 0;
+    const bool linked = known && IsLinked(entry, info.dwFileAttributes, path);
+    CloseHandle(entry);
+    if (!known) return;
+    // Wine's DeleteFile acts on a link's target, so a link is never deleted.
+    if (linked) throw CannotRemoveEntry(ToDisplayAnsi(path));
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && info.nNumberOfLinks > 1 &&
+        !DeleteFileW(path.c_str()))
+        throw CannotRemoveEntry(ToDisplayAnsi(path));
+}
+
 }  // namespace
+
+void CheckOwnFile(const std::string& path) { CheckOwnEntry(ToWide(path)); }
 
 std::string TempFolderPath(std::size_t longestTail) {
     wchar_t buffer[MAX_PATH + 1];
@@ -124,7 +183,11 @@ void ClearWorkFolder(const std::string& folder, const std::vector<std::string>& 
 
     for (const auto& entry : ListFolder(wideFolder)) {
         const bool plainFile = (entry.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
-        if (plainFile && IsKept(entry.name, wideKeep)) continue;
-        RemoveEntry(wideFolder + L"\\" + entry.name, entry.attributes);
+        const std::wstring path = wideFolder + L"\\" + entry.name;
+        if (plainFile && IsKept(entry.name, wideKeep)) {
+            CheckOwnEntry(path);
+            continue;
+        }
+        RemoveEntry(path, entry.attributes);
     }
 }

@@ -18,9 +18,16 @@ bool FolderExists(const std::string& path);
 // into it.
 void CreateFolderPath(const std::string& path);
 
+// Makes the file at path safe to create or truncate: a link (reparse point)
+// there raises EOSError naming it, and a plain file that has another name
+// elsewhere (a hard link) loses this one, so that writing it cannot change
+// the other. Entries that cannot be looked at are left to the write.
+void CheckOwnFile(const std::string& path);
+
 // Removes every entry of the folder other than the files named in keep
 // (matched without regard to case), folders with their contents. A reparse
 // point (link or junction) is never entered or removed: one among the entries,
 // or a folder that is itself one, raises EOSError naming it, and so does an
-// entry that cannot be removed.
+// entry that cannot be removed. The kept files are checked as CheckOwnFile
+// checks them.
 void ClearWorkFolder(const std::string& folder, const std::vector<std::string>& keep);

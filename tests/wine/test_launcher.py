@@ -351,6 +351,29 @@ class FailureTest(FailureChecks, unittest.TestCase):
         self.check_setup_program_that_cannot_be_started()
 
 
+def check_hard_links(test, names):
+    """A hard link to a file outside, planted under each name in turn: the
+    outside file stays as it was, and the set is written and launched."""
+    for name in names:
+        with test.subTest(name):
+            temp = wine.new_temp("hard-link")
+            outside = os.path.join(temp, "outside.txt")
+            with open(outside, "wb") as f:
+                f.write(OLD)
+            os.makedirs(os.path.join(temp, WORK))
+            os.link(outside, os.path.join(temp, WORK, name))
+            result = wine.run(launcher("basic"), temp)
+            wine.wait_for_setup_program()
+            test.assertEqual(result.exit_code, 0, result.named("MessageBoxA"))
+            with open(outside, "rb") as f:
+                test.assertEqual(f.read(), OLD)
+            files = result.work_files()
+            for payload in PAYLOAD_FILES:
+                test.assertEqual(files[payload], set_bytes(payload), payload)
+            test.assertEqual(len(files["Setup.exe"]), fixture_expansion()[0])
+            test.assertEqual(len(result.named("ShellExecuteA")), 1)
+
+
 class SafeFormTest(unittest.TestCase):
     """The working folder holds nothing but what the program writes, and a
     temporary folder path without an exact ANSI form still works."""
@@ -404,6 +427,25 @@ class SafeFormTest(unittest.TestCase):
         target = self.make_target(temp)
         os.symlink(target, os.path.join(temp, WORK))
         self.check_link_refused(temp, windows_path(WORK), target)
+
+    def test_hard_links_planted_under_the_programs_names(self):
+        check_hard_links(self, ("Liesmich.txt", "Setup.exe"))
+
+    def test_symbolic_link_planted_as_a_payload_file_is_refused(self):
+        temp = wine.new_temp("file-link")
+        outside = os.path.join(temp, "outside.txt")
+        with open(outside, "wb") as f:
+            f.write(OLD)
+        os.makedirs(os.path.join(temp, WORK))
+        os.symlink(outside, os.path.join(temp, WORK, "Setup.ex_"))
+        result = wine.run(launcher("basic"), temp)
+        self.assertEqual(result.exit_code, 1)
+        (box,) = result.named("MessageBoxA")
+        self.assertRegex(box.arg(1), box_pattern("EOSError", b"Kann " + path_text("Setup.ex_") + b" nicht entfernen."))
+        self.assertEqual(result.named("CreateFileA"), [])
+        self.assertEqual(result.named("ShellExecuteA"), [])
+        with open(outside, "rb") as f:
+            self.assertEqual(f.read(), OLD)
 
     def check_temp_folder(self, label, unix_name, locale=None, launch_by_short_path=False):
         temp = wine.new_temp(label)
@@ -569,8 +611,9 @@ class DemoSetTest(DemoSetChecks, unittest.TestCase):
 
 class SmokeTest(DemoSetChecks, FailureChecks, unittest.TestCase):
     """The few runs that the 32-bit build makes where each start of a 32-bit
-    program costs about a minute: the whole job, one row of the payload, the
-    expansion's failure and the launch's."""
+    program costs about a minute: the whole job (with the order of the first
+    calls), one row of the payload, the expansion's failure and the launch's,
+    and a hard link planted as Setup.exe."""
 
     @unittest.skipUnless(os.path.exists(os.path.join(os.environ["DEMO_SET"], "sources.txt")),
                          "the launcher carries a packager's set, not the demo set")
@@ -582,3 +625,6 @@ class SmokeTest(DemoSetChecks, FailureChecks, unittest.TestCase):
 
     def test_setup_program_that_cannot_be_started(self):
         self.check_setup_program_that_cannot_be_started()
+
+    def test_hard_link_planted_as_setup_exe(self):
+        check_hard_links(self, ("Setup.exe",))
