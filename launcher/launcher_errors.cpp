@@ -10,6 +10,10 @@ EOSError CannotRemoveEntry(const std::string& path) {
     return EOSError("Kann " + path + " nicht entfernen");
 }
 
+EOSError UnexpectedEntry(const std::string& path) {
+    return EOSError("Unerwarteter Eintrag im Arbeitsordner: " + path);
+}
+
 EOSError CannotRunSetupProgram(const std::string& path, int code) {
     return EOSError("Kann Datei " + path + " nicht ausf\xFChren (Fehler " + std::to_string(code) + ")");
 }

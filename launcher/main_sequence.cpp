@@ -9,6 +9,7 @@
 #include <shellapi.h>
 
 #include "application.h"
+#include "handle_guard.h"
 #include "launcher_errors.h"
 #include "path_text.h"
 #include "payload_table.h"
@@ -52,6 +53,9 @@ void ProgramMain() {
 
     WorkFolder = TempFolderPath(LongestWorkFolderTail()) + WorkFolderPrefix + AppTitle;
     CreateFolderPath(WorkFolder);
+    // Held until the shell has been asked: every later step looks the
+    // folder up by its path again.
+    const HandleGuard pinnedFolder(PinFolder(WorkFolder));
     ClearWorkFolder(WorkFolder, OwnFileNames());
 
     for (const auto& row : PayloadTable) {
@@ -63,6 +67,7 @@ void ProgramMain() {
     CheckOwnFile(WithTrailingBackslash(WorkFolder) + SetupProgram);
     ExpandSetupProgram(WorkFolder);
 
+    CheckFolderHoldsOnly(WorkFolder, OwnFileNames());
     SetupExePath = WithTrailingBackslash(WorkFolder) + SetupProgram;
     const auto launched = reinterpret_cast<INT_PTR>(
         ShellExecuteA(nullptr, LaunchVerb, SetupExePath.c_str(), LaunchParameters, WorkFolder.c_str(), SW_SHOW));

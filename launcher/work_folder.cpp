@@ -142,6 +142,34 @@ void CheckOwnEntry(const std::wstring& path) {
 
 void CheckOwnFile(const std::string& path) { CheckOwnEntry(ToWide(path)); }
 
+HANDLE PinFolder(const std::string& folder) {
+    const HANDLE pinned = CreateFileW(ToWide(folder).c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                      nullptr);
+    if (pinned == INVALID_HANDLE_VALUE) return pinned;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(pinned, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        CloseHandle(pinned);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (IsLinked(pinned, info.dwFileAttributes, ToWide(folder))) {
+        CloseHandle(pinned);
+        throw CannotRemoveEntry(folder);
+    }
+    return pinned;
+}
+
+void CheckFolderHoldsOnly(const std::string& folder, const std::vector<std::string>& keep) {
+    const std::wstring wideFolder = ToWide(folder);
+    std::vector<std::wstring> wideKeep;
+    for (const auto& name : keep) wideKeep.push_back(ToWide(name));
+    for (const auto& entry : ListFolder(wideFolder)) {
+        const bool plainFile = (entry.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+        if (!plainFile || !IsKept(entry.name, wideKeep))
+            throw UnexpectedEntry(ToDisplayAnsi(wideFolder + L"\\" + entry.name));
+    }
+}
+
 std::string TempFolderPath(std::size_t longestTail) {
     wchar_t buffer[MAX_PATH + 1];
     const DWORD length = GetTempPathW(MAX_PATH + 1, buffer);

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
 // The user's temporary folder, with its trailing backslash, in a form that
 // the ANSI file calls can use: its exact ANSI text when that converts without
 // loss and every path built from it fits MAX_PATH, otherwise the ANSI text of
@@ -17,6 +19,18 @@ bool FolderExists(const std::string& path);
 // nothing: a folder that cannot be created shows up when a file is written
 // into it.
 void CreateFolderPath(const std::string& path);
+
+// Opens the working folder so that, while the handle is held, it can be
+// neither renamed nor removed (no delete sharing), and checks through the
+// handle that it is a folder and no link; a link raises EOSError naming it.
+// When there is no folder (none, or a file in its place) nothing is opened
+// and the result is INVALID_HANDLE_VALUE: writing the first file reports it.
+HANDLE PinFolder(const std::string& folder);
+
+// The last look before the launch: an entry of the folder other than the
+// files named in keep raises EOSError "Unerwarteter Eintrag im Arbeitsordner"
+// with its full path.
+void CheckFolderHoldsOnly(const std::string& folder, const std::vector<std::string>& keep);
 
 // Makes the file at path safe to create or truncate: a link (reparse point)
 // there raises EOSError naming it, and a plain file that has another name

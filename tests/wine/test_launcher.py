@@ -560,6 +560,41 @@ class DemoSetChecks:
                 self.assertEqual(got.read(), want.read())
 
 
+def try_change(*args):
+    """Tries a change from another Windows process; 0 or the error code."""
+    program = os.environ["TRY_CHANGE"]
+    return subprocess.run([wine.wine_loader(program), program, *args], env=wine._env(), stdin=subprocess.DEVNULL,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=wine.START_TIMEOUT).returncode
+
+
+class RaceTest(unittest.TestCase):
+    """The launcher held at a chosen call while another process acts."""
+
+    def run_held(self, call, count, action):
+        temp = wine.new_temp("race")
+        return temp, wine.run_held(launcher("basic"), temp, os.environ["HOLD_AT_CALL"], call, count, action)
+
+    def test_working_folder_cannot_be_renamed_before_the_launch(self):
+        codes = []
+        temp, result = self.run_held("shell32.ShellExecuteA", 1, lambda: codes.append(
+            try_change("rename", windows_path(WORK).decode(), windows_path("moved").decode())))
+        wine.wait_for_setup_program()
+        self.assertEqual(codes, [32])  # in use
+        self.assertEqual(result.exit_code, 0)
+        self.assertTrue(os.path.isdir(os.path.join(temp, WORK)))
+        self.assertFalse(os.path.exists(os.path.join(temp, "moved")))
+
+    def test_entry_planted_before_the_last_look_is_refused(self):
+        # The clean-up lists the folder first, the last look second.
+        temp, result = self.run_held("kernelbase.FindFirstFileW", 2,
+                                     lambda: open(os.path.join(wine.RUNS, "race", WORK, "planted.dll"), "wb").close())
+        self.assertEqual(result.exit_code, 1)
+        (box,) = result.named("MessageBoxA")
+        self.assertRegex(box.arg(1), box_pattern(
+            "EOSError", b"Unerwarteter Eintrag im Arbeitsordner: " + path_text("planted.dll") + b"."))
+        self.assertEqual(result.named("ShellExecuteA"), [])
+
+
 class TwoLaunchersTest(unittest.TestCase):
     """Two launchers started at the same moment, in the same folder: each
     either asks for the launch of a complete Setup.exe and ends with 0, or

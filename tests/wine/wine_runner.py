@@ -193,6 +193,33 @@ def run(program, temp, timeout=START_TIMEOUT, locale=None):
     return RunResult(completed.returncode, parse_trace(trace), temp, trace)
 
 
+def run_held(program, temp, holder, call, count, action, timeout=START_TIMEOUT):
+    """Runs the program once, held by the holder program (hold_at_call) at
+    the count-th call of call ("dll.Function"), calls action() while it is
+    held there, and returns what the run did."""
+    dll, function = call.split(".")
+    signal = os.path.join(temp, "held")
+    trace_path = os.path.join(os.path.dirname(temp), os.path.basename(temp) + ".trace")
+    with open(trace_path, "wb") as trace_file:
+        process = subprocess.Popen([wine_loader(holder), holder, dll + ".dll", function, str(count), TEMP_DRIVE + "held",
+                                    program], env=_env("-all,+relay,+pid"), stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=trace_file)
+        try:
+            deadline = time.monotonic() + timeout
+            while not os.path.exists(signal):
+                if process.poll() is not None or time.monotonic() > deadline:
+                    raise RuntimeError(f"the program was not held at {call}")
+                time.sleep(0.05)
+            action()
+        finally:
+            if os.path.exists(signal):
+                os.remove(signal)
+            exit_code = process.wait(timeout=timeout)
+    with open(trace_path, "rb") as f:
+        trace = f.read().decode("latin-1")
+    return RunResult(exit_code, parse_trace(trace), temp, trace)
+
+
 def run_together(program, temp, count, timeout=START_TIMEOUT):
     """Starts the program count times at once with the same temporary folder
     and returns what each run did, in the order they were started."""
