@@ -34,12 +34,6 @@ bool IsReparsePoint(DWORD attributes) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-bool IsKept(const std::wstring& name, const std::vector<std::wstring>& keep) {
-    for (const auto& kept : keep) {
-        if (CompareStringOrdinal(name.c_str(), -1, kept.c_str(), -1, TRUE) == CSTR_EQUAL) return true;
-    }
-    return false;
-}
 
 // Removes a folder's entries, then the folder; never enters a reparse point.
 void RemoveTree(const std::wstring& path);
@@ -58,6 +52,21 @@ struct FolderEntry {
     std::wstring name;
     DWORD attributes;
 };
+
+std::vector<std::wstring> WideNames(const std::vector<std::string>& names) {
+    std::vector<std::wstring> wide;
+    for (const auto& name : names) wide.push_back(ToWide(name));
+    return wide;
+}
+
+// Whether the entry is a plain file named in keep (matched without case).
+bool IsOwnFile(const FolderEntry& entry, const std::vector<std::wstring>& keep) {
+    if ((entry.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) return false;
+    for (const auto& kept : keep) {
+        if (CompareStringOrdinal(entry.name.c_str(), -1, kept.c_str(), -1, TRUE) == CSTR_EQUAL) return true;
+    }
+    return false;
+}
 
 // The folder's entries, read whole before any of them is removed.
 std::vector<FolderEntry> ListFolder(const std::wstring& folder) {
@@ -143,7 +152,8 @@ void CheckOwnEntry(const std::wstring& path) {
 void CheckOwnFile(const std::string& path) { CheckOwnEntry(ToWide(path)); }
 
 HANDLE PinFolder(const std::string& folder) {
-    const HANDLE pinned = CreateFileW(ToWide(folder).c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    const std::wstring wideFolder = ToWide(folder);
+    const HANDLE pinned = CreateFileW(wideFolder.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
                                       nullptr);
     if (pinned == INVALID_HANDLE_VALUE) return pinned;
@@ -152,7 +162,7 @@ HANDLE PinFolder(const std::string& folder) {
         CloseHandle(pinned);
         return INVALID_HANDLE_VALUE;
     }
-    if (IsLinked(pinned, info.dwFileAttributes, ToWide(folder))) {
+    if (IsLinked(pinned, info.dwFileAttributes, wideFolder)) {
         CloseHandle(pinned);
         throw CannotRemoveEntry(folder);
     }
@@ -161,12 +171,9 @@ HANDLE PinFolder(const std::string& folder) {
 
 void CheckFolderHoldsOnly(const std::string& folder, const std::vector<std::string>& keep) {
     const std::wstring wideFolder = ToWide(folder);
-    std::vector<std::wstring> wideKeep;
-    for (const auto& name : keep) wideKeep.push_back(ToWide(name));
+    const std::vector<std::wstring> wideKeep = WideNames(keep);
     for (const auto& entry : ListFolder(wideFolder)) {
-        const bool plainFile = (entry.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
-        if (!plainFile || !IsKept(entry.name, wideKeep))
-            throw UnexpectedEntry(ToDisplayAnsi(wideFolder + L"\\" + entry.name));
+        if (!IsOwnFile(entry, wideKeep)) throw UnexpectedEntry(ToDisplayAnsi(wideFolder + L"\\" + entry.name));
     }
 }
 
@@ -206,13 +213,11 @@ void ClearWorkFolder(const std::string& folder, const std::vector<std::string>& 
     // the first payload file reports it.
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return;
     if (IsReparsePoint(attributes)) throw CannotRemoveEntry(folder);
-    std::vector<std::wstring> wideKeep;
-    for (const auto& name : keep) wideKeep.push_back(ToWide(name));
+    const std::vector<std::wstring> wideKeep = WideNames(keep);
 
     for (const auto& entry : ListFolder(wideFolder)) {
-        const bool plainFile = (entry.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
         const std::wstring path = wideFolder + L"\\" + entry.name;
-        if (plainFile && IsKept(entry.name, wideKeep)) {
+        if (IsOwnFile(entry, wideKeep)) {
             CheckOwnEntry(path);
             continue;
         }

@@ -31,6 +31,27 @@ bool IsDll(const LOAD_DLL_DEBUG_INFO& loaded, const char* dll) {
     return name != nullptr && lstrcmpiA(name + 1, dll) == 0;
 }
 
+void PutByte(HANDLE process, std::uintptr_t address, BYTE byte) {
+    WriteProcessMemory(process, reinterpret_cast<void*>(address), &byte, 1, nullptr);
+    FlushInstructionCache(process, reinterpret_cast<void*>(address), 1);
+}
+
+// Changes the stopped thread's instruction pointer and trap flag.
+void SetControl(DWORD threadId, std::uintptr_t instruction, bool trap) {
+    const HANDLE thread = OpenThread(THREAD_ALL_ACCESS, FALSE, threadId);
+    CONTEXT context = {};
+    context.ContextFlags = CONTEXT_CONTROL;
+    GetThreadContext(thread, &context);
+#ifdef _WIN64
+    context.Rip = instruction;
+#else
+    context.Eip = static_cast<DWORD>(instruction);
+#endif
+    context.EFlags = trap ? context.EFlags | TrapFlag : context.EFlags & ~TrapFlag;
+    SetThreadContext(thread, &context);
+    CloseHandle(thread);
+}
+
 void HoldUntilReleased(const char* signal) {
     CloseHandle(CreateFileA(signal, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     while (GetFileAttributesA(signal) != INVALID_FILE_ATTRIBUTES) Sleep(20);
@@ -68,8 +89,7 @@ int main(int argc, char** argv) {
             if (target == 0 && IsDll(event.u.LoadDll, dll)) {
                 target = reinterpret_cast<std::uintptr_t>(event.u.LoadDll.lpBaseOfDll) + offset;
                 ReadProcessMemory(started.hProcess, reinterpret_cast<void*>(target), &original, 1, nullptr);
-                WriteProcessMemory(started.hProcess, reinterpret_cast<void*>(target), &Breakpoint, 1, nullptr);
-                FlushInstructionCache(started.hProcess, reinterpret_cast<void*>(target), 1);
+                PutByte(started.hProcess, target, Breakpoint);
             }
             if (event.u.LoadDll.hFile != nullptr) CloseHandle(event.u.LoadDll.hFile);
             break;
@@ -83,39 +103,18 @@ int main(int argc, char** argv) {
                 // Put the first byte back and run the call from its start;
                 // an earlier call than the one to hold at steps over it and
                 // sets the breakpoint again.
-                WriteProcessMemory(started.hProcess, reinterpret_cast<void*>(target), &original, 1, nullptr);
-                FlushInstructionCache(started.hProcess, reinterpret_cast<void*>(target), 1);
-                const HANDLE thread = OpenThread(THREAD_ALL_ACCESS, FALSE, event.dwThreadId);
-                CONTEXT context = {};
-                context.ContextFlags = CONTEXT_CONTROL;
-                GetThreadContext(thread, &context);
-#ifdef _WIN64
-                context.Rip = target;
-#else
-                context.Eip = static_cast<DWORD>(target);
-#endif
-                if (--callsLeft > 0) {
-                    context.EFlags |= TrapFlag;
-                    steppingOver = true;
-                }
-                SetThreadContext(thread, &context);
-                CloseHandle(thread);
+                steppingOver = --callsLeft > 0;
+                PutByte(started.hProcess, target, original);
+                SetControl(event.dwThreadId, target, steppingOver);
                 if (callsLeft == 0) {
                     HoldUntilReleased(signal);
                     released = true;
                 }
             } else if (record.ExceptionCode == EXCEPTION_SINGLE_STEP && steppingOver) {
                 steppingOver = false;
-                WriteProcessMemory(started.hProcess, reinterpret_cast<void*>(target), &Breakpoint, 1, nullptr);
-                FlushInstructionCache(started.hProcess, reinterpret_cast<void*>(target), 1);
+                PutByte(started.hProcess, target, Breakpoint);
                 // Wine leaves the trap flag set after the step.
-                const HANDLE thread = OpenThread(THREAD_ALL_ACCESS, FALSE, event.dwThreadId);
-                CONTEXT context = {};
-                context.ContextFlags = CONTEXT_CONTROL;
-                GetThreadContext(thread, &context);
-                context.EFlags &= ~TrapFlag;
-                SetThreadContext(thread, &context);
-                CloseHandle(thread);
+                SetControl(event.dwThreadId, at, false);
             } else if (record.ExceptionCode != EXCEPTION_BREAKPOINT) {
                 status = DBG_EXCEPTION_NOT_HANDLED;
             }

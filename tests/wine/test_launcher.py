@@ -351,15 +351,21 @@ class FailureTest(FailureChecks, unittest.TestCase):
         self.check_setup_program_that_cannot_be_started()
 
 
+def outside_file(temp):
+    """A file beside the working folder, holding OLD."""
+    path = os.path.join(temp, "outside.txt")
+    with open(path, "wb") as f:
+        f.write(OLD)
+    return path
+
+
 def check_hard_links(test, names):
     """A hard link to a file outside, planted under each name in turn: the
     outside file stays as it was, and the set is written and launched."""
     for name in names:
         with test.subTest(name):
             temp = wine.new_temp("hard-link")
-            outside = os.path.join(temp, "outside.txt")
-            with open(outside, "wb") as f:
-                f.write(OLD)
+            outside = outside_file(temp)
             os.makedirs(os.path.join(temp, WORK))
             os.link(outside, os.path.join(temp, WORK, name))
             result = wine.run(launcher("basic"), temp)
@@ -433,9 +439,7 @@ class SafeFormTest(unittest.TestCase):
 
     def test_symbolic_link_planted_as_a_payload_file_is_refused(self):
         temp = wine.new_temp("file-link")
-        outside = os.path.join(temp, "outside.txt")
-        with open(outside, "wb") as f:
-            f.write(OLD)
+        outside = outside_file(temp)
         os.makedirs(os.path.join(temp, WORK))
         os.symlink(outside, os.path.join(temp, WORK, "Setup.ex_"))
         result = wine.run(launcher("basic"), temp)

@@ -176,21 +176,41 @@ def temp_variable(value):
             reg_add(r"HKCU\Environment", name, TEMP_DRIVE)
 
 
+def _trace_path(temp, suffix=""):
+    return os.path.join(os.path.dirname(temp), os.path.basename(temp) + suffix + ".trace")
+
+
+def _start_traced(args, trace_file, env=None):
+    """Starts a Windows program with its relay trace going to trace_file."""
+    return subprocess.Popen(args, env=env or _env("-all,+relay,+pid"), stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=trace_file)
+
+
+def _traced_result(exit_code, trace_path, temp):
+    with open(trace_path, "rb") as f:
+        trace = f.read().decode("latin-1")
+    return RunResult(exit_code, parse_trace(trace), temp, trace)
+
+
+def _wait_for_signal(process, signal, failure):
+    """Waits until the process has created the file signal."""
+    deadline = time.monotonic() + START_TIMEOUT
+    while not os.path.exists(signal):
+        if process.poll() is not None or time.monotonic() > deadline:
+            raise RuntimeError(failure)
+        time.sleep(0.05)
+
+
 def run(program, temp, timeout=START_TIMEOUT, locale=None):
     """Runs the program once with the given temporary folder (from new_temp)
     and returns what it did. Wine takes the program's Windows locale, and so
     its ANSI code page, from the Unix locale given (hi_IN.UTF-8: UTF-8)."""
-    trace_path = os.path.join(os.path.dirname(temp), os.path.basename(temp) + ".trace")
     env = _env("-all,+relay,+pid")
     if locale:
         env["LC_ALL"] = locale
-    with open(trace_path, "wb") as trace_file:
-        completed = subprocess.run([wine_loader(program), program], env=env,
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=trace_file,
-                                   timeout=timeout)
-    with open(trace_path, "rb") as f:
-        trace = f.read().decode("latin-1")
-    return RunResult(completed.returncode, parse_trace(trace), temp, trace)
+    with open(_trace_path(temp), "wb") as trace_file:
+        exit_code = _start_traced([wine_loader(program), program], trace_file, env).wait(timeout=timeout)
+    return _traced_result(exit_code, _trace_path(temp), temp)
 
 
 def run_held(program, temp, holder, call, count, action, timeout=START_TIMEOUT):
@@ -199,44 +219,31 @@ def run_held(program, temp, holder, call, count, action, timeout=START_TIMEOUT):
     held there, and returns what the run did."""
     dll, function = call.split(".")
     signal = os.path.join(temp, "held")
-    trace_path = os.path.join(os.path.dirname(temp), os.path.basename(temp) + ".trace")
-    with open(trace_path, "wb") as trace_file:
-        process = subprocess.Popen([wine_loader(holder), holder, dll + ".dll", function, str(count), TEMP_DRIVE + "held",
-                                    program], env=_env("-all,+relay,+pid"), stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.DEVNULL, stderr=trace_file)
+    with open(_trace_path(temp), "wb") as trace_file:
+        process = _start_traced([wine_loader(holder), holder, dll + ".dll", function, str(count),
+                                 TEMP_DRIVE + "held", program], trace_file)
         try:
-            deadline = time.monotonic() + timeout
-            while not os.path.exists(signal):
-                if process.poll() is not None or time.monotonic() > deadline:
-                    raise RuntimeError(f"the program was not held at {call}")
-                time.sleep(0.05)
+            _wait_for_signal(process, signal, f"the program was not held at {call}")
             action()
         finally:
             if os.path.exists(signal):
                 os.remove(signal)
             exit_code = process.wait(timeout=timeout)
-    with open(trace_path, "rb") as f:
-        trace = f.read().decode("latin-1")
-    return RunResult(exit_code, parse_trace(trace), temp, trace)
+    return _traced_result(exit_code, _trace_path(temp), temp)
 
 
 def run_together(program, temp, count, timeout=START_TIMEOUT):
     """Starts the program count times at once with the same temporary folder
     and returns what each run did, in the order they were started."""
-    env = _env("-all,+relay,+pid")
     runs = []
     for index in range(count):
-        trace_path = os.path.join(os.path.dirname(temp), f"{os.path.basename(temp)}-{index}.trace")
-        trace_file = open(trace_path, "wb")
-        runs.append((subprocess.Popen([wine_loader(program), program], env=env, stdin=subprocess.DEVNULL,
-                                      stdout=subprocess.DEVNULL, stderr=trace_file), trace_file, trace_path))
+        trace_file = open(_trace_path(temp, f"-{index}"), "wb")
+        runs.append((_start_traced([wine_loader(program), program], trace_file), trace_file))
     results = []
-    for process, trace_file, trace_path in runs:
+    for index, (process, trace_file) in enumerate(runs):
         exit_code = process.wait(timeout=timeout)
         trace_file.close()
-        with open(trace_path, "rb") as f:
-            trace = f.read().decode("latin-1")
-        results.append(RunResult(exit_code, parse_trace(trace), temp, trace))
+        results.append(_traced_result(exit_code, _trace_path(temp, f"-{index}"), temp))
     return results
 
 
@@ -318,11 +325,7 @@ def held_open(hold_program, windows_file, unix_signal, windows_signal):
     holder = subprocess.Popen([wine_loader(hold_program), hold_program, windows_file, windows_signal], env=_env(),
                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        deadline = time.monotonic() + START_TIMEOUT
-        while not os.path.exists(unix_signal):
-            if holder.poll() is not None or time.monotonic() > deadline:
-                raise RuntimeError(f"could not hold {windows_file} open")
-            time.sleep(0.05)
+        _wait_for_signal(holder, unix_signal, f"could not hold {windows_file} open")
         yield
     finally:
         if os.path.exists(unix_signal):
