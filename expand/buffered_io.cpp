@@ -1,5 +1,6 @@
 #include "buffered_io.h"
 
+#include "crc32.h"
 #include "expand_errors.h"
 
 ExpandIoState ExpandIo;
@@ -15,5 +16,9 @@ std::int32_t RefillInput() {
 void WriteOutput(std::int32_t pending) {
     if (FileWrite(ExpandIo.OutputHandle, ExpandIo.OutputBuffer.get(), pending) != pending) {
         throw ErrorWritingTo(ExpandIo.OutputPath);
+    }
+    if (ExpandIo.OutputCrc != nullptr) {
+        *ExpandIo.OutputCrc = Crc32Update(*ExpandIo.OutputCrc, ExpandIo.OutputBuffer.get(),
+                                          static_cast<std::size_t>(pending));
     }
 }

@@ -30,6 +30,8 @@ struct ExpandIoState {
     std::uint16_t InputPosition = 1;
     // Position of the next free output byte; OutputPosition - 1 bytes wait.
     std::uint16_t OutputPosition = 1;
+    // When set, takes the CRC-32 of every byte written to the output.
+    std::uint32_t* OutputCrc = nullptr;
 };
 
 extern ExpandIoState ExpandIo;
@@ -40,7 +42,8 @@ extern ExpandIoState ExpandIo;
 std::int32_t RefillInput();
 
 // Writes the first `pending` bytes of the output buffer to
-// ExpandIo.OutputHandle. Raises ELzrw1Exception "ERROR WRITING TO" when the
+// ExpandIo.OutputHandle, and sums them into ExpandIo.OutputCrc when that is
+// set. Raises ELzrw1Exception "ERROR WRITING TO" when the
 // write does not take them all.
 void WriteOutput(std::int32_t pending);
 

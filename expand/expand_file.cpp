@@ -51,14 +51,25 @@ void AllocBuffers() {
     }
 }
 
-// Closes what is open and releases the buffers on every way out of an
-// expansion, input first.
+// The one clean-up of an expansion, run on every way out. Until Complete is
+// called the expansion has failed: the output, once created, is closed and
+// deleted before anything else, and never flushed. Then the input is closed,
+// a kept output flushed and closed, and the buffers released.
 class ExpandCleanup {
 public:
     ExpandCleanup() = default;
     ExpandCleanup(const ExpandCleanup&) = delete;
     ExpandCleanup& operator=(const ExpandCleanup&) = delete;
+
+    // The output holds the whole expansion and is kept.
+    void Complete() { complete_ = true; }
+
     ~ExpandCleanup() {
+        if (!complete_ && ExpandIo.OutputHandle > 0) {
+            FileClose(ExpandIo.OutputHandle);
+            ExpandIo.OutputHandle = FileNotOpen;
+            FileDelete(ExpandIo.OutputPath);
+        }
         if (ExpandIo.InputHandle > 0) {
             FileClose(ExpandIo.InputHandle);
         }
@@ -68,9 +79,13 @@ public:
         }
         ExpandIo.InputHandle = FileNotOpen;
         ExpandIo.OutputHandle = FileNotOpen;
+        ExpandIo.OutputCrc = nullptr;
         ExpandIo.InputBuffer.reset();
         ExpandIo.OutputBuffer.reset();
     }
+
+private:
+    bool complete_ = false;
 };
 
 // One header field, read straight from the input file, not through the
@@ -84,7 +99,8 @@ std::uint32_t ReadHeaderField() {
 }
 
 // Checks the header, decodes the stream into the output and flushes it.
-void ExpandStream() {
+// Returns the count of bytes written.
+std::int64_t ExpandStream() {
     if (ReadHeaderField() != HzlSignature) {
         throw NotACompressedFile(ExpandIo.InputPath);
     }
@@ -113,11 +129,12 @@ void ExpandStream() {
     }
     std::uint16_t ignored = 0;
     BufferedWrite(nullptr, 0, ignored);
+    return sink.Taken();
 }
 
 }  // namespace
 
-int DoExpandFile(const std::string& inputPath, const std::string& outputPath) {
+int DoExpandFile(const std::string& inputPath, const std::string& outputPath, WrittenFile* written) {
     ExpandIo.InputPath = inputPath;
     ExpandIo.OutputPath = outputPath;
     AllocBuffers();
@@ -133,16 +150,19 @@ int DoExpandFile(const std::string& inputPath, const std::string& outputPath) {
     if (ExpandIo.OutputHandle < 0) {
         throw OutputNotOpened(outputPath);
     }
-
-    try {
-        ExpandStream();
-    } catch (...) {
-        // The partial output goes before the failure is passed on.
-        FileClose(ExpandIo.OutputHandle);
-        ExpandIo.OutputHandle = FileNotOpen;
-        FileDelete(outputPath);
-        throw;
+    if (written != nullptr) {
+        *written = WrittenFile();
+        if (!FileIdentityOf(ExpandIo.OutputHandle, written->identity)) {
+            throw OutputNotOpened(outputPath);
+        }
+        ExpandIo.OutputCrc = &written->crc32;
     }
+
+    const std::int64_t size = ExpandStream();
+    if (written != nullptr) {
+        written->size = size;
+    }
+    cleanup.Complete();
     return 1;
 }
 

@@ -1,17 +1,22 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+#include "file_layer.h"
+
 // Expands the compressed payload file at inputPath (see hzl_container.h)
-// into outputPath, which is created or truncated. Both files are held open
-// without sharing while this runs; one expansion runs at a time.
+// into outputPath, which is created or truncated. The input is held open
+// with read sharing only, the output without sharing, while this runs; one
+// expansion runs at a time.
 //
 // Succeeds only for a complete, exact expansion: the output then holds
 // exactly the expanded size of the header. Every failure closes both files,
 // deletes the output once it has been created, and raises ELzrw1Exception
 // (file, format and I/O failures) or ElzhException (decoder tables) with
-// the text that names the file concerned. Returns 1.
-int DoExpandFile(const std::string& inputPath, const std::string& outputPath);
+// the text that names the file concerned. Returns 1, and tells in written,
+// when it is given, which file it wrote and what it wrote there.
+int DoExpandFile(const std::string& inputPath, const std::string& outputPath, WrittenFile* written = nullptr);
 
 // DoExpandFile without the failure text: 1 on success, -1 on any failure.
 // Never throws.

@@ -16,7 +16,7 @@ FileHandle FromHandle(HANDLE handle) {
 }  // namespace
 
 FileHandle FileOpenRead(const std::string& path) {
-    return FromHandle(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+    return FromHandle(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
@@ -39,6 +39,16 @@ std::int32_t FileWrite(FileHandle file, const void* buffer, std::int32_t count) 
         return -1;
     }
     return static_cast<std::int32_t>(done);
+}
+
+bool FileIdentityOf(FileHandle file, FileIdentity& identity) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(ToHandle(file), &info)) {
+        return false;
+    }
+    identity.volume = info.dwVolumeSerialNumber;
+    identity.index = static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    return true;
 }
 
 void FileFlush(FileHandle file) {

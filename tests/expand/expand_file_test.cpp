@@ -5,11 +5,14 @@
 #include <optional>
 #include <string>
 
+#include "crc32.h"
 #include "exception.h"
 #include "file_layer.h"
 #include "test_files.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <csignal>
 #include <sys/resource.h>
 #endif
@@ -162,6 +165,16 @@ TEST(DoExpandFile, OutputInAMissingFolderCreatesNothing) {
     EXPECT_FALSE(FileExists(folder.File("missing")));
 }
 
+// Holds the file open so that no other opener may read it beside.
+FileHandle HoldWithoutSharing(const std::string& path) {
+#ifdef _WIN32
+    return reinterpret_cast<FileHandle>(
+        CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+#else
+    return FileOpenRead(path);
+#endif
+}
+
 TEST(DoExpandFile, FilesHeldOpenByAnotherOpenerAreLeftAlone) {
     TempFolder folder;
     const std::string in = folder.File("Setup.ex_");
@@ -169,7 +182,7 @@ TEST(DoExpandFile, FilesHeldOpenByAnotherOpenerAreLeftAlone) {
     WriteBytes(in, Container(1, {0xE6, 0x80}));
     WriteBytes(out, StaleOutput);
 
-    const FileHandle heldInput = FileOpenRead(in);
+    const FileHandle heldInput = HoldWithoutSharing(in);
     ASSERT_GT(heldInput, 0);
     EXPECT_EQ(Failure(in, out), "Lzrw1 : Inputfile " + in + " not found !");
     FileClose(heldInput);
@@ -184,6 +197,56 @@ TEST(DoExpandFile, FilesHeldOpenByAnotherOpenerAreLeftAlone) {
 
     EXPECT_EQ(DoExpandFile(in, out), 1);
     EXPECT_EQ(ReadBytes(out), Bytes{0x41});
+}
+
+#ifdef _WIN32
+// The input is opened with read sharing, so that a caller may keep it from
+// being changed while it is expanded; a holder that may write still keeps
+// the expansion out.
+TEST(DoExpandFile, InputHeldByAReaderThatSharesReadingIsExpanded) {
+    TempFolder folder;
+    const std::string in = folder.File("Setup.ex_");
+    const std::string out = folder.File("Setup.exe");
+    WriteBytes(in, Container(1, {0xE6, 0x80}));
+    const struct {
+        DWORD access;
+        bool expanded;
+    } holders[] = {{GENERIC_READ, true}, {GENERIC_READ | GENERIC_WRITE, false}};
+    for (const auto& holder : holders) {
+        SCOPED_TRACE(holder.access);
+        const HANDLE held =
+            CreateFileA(in.c_str(), holder.access, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(ExpandFile(in, out), holder.expanded ? 1 : -1);
+        CloseHandle(held);
+    }
+}
+#endif
+
+TEST(DoExpandFile, TellsWhichFileItWroteAndWhatItHolds) {
+    TempFolder folder;
+    const std::string out = folder.File("Setup.exe");
+    WrittenFile written;
+    written.size = -1;
+    ASSERT_EQ(DoExpandFile(FixturePath("words32769.ex_"), out, &written), 1);
+    const Bytes expanded = ReadBytes(out);
+    EXPECT_EQ(written.size, static_cast<std::int64_t>(expanded.size()));
+    EXPECT_EQ(written.crc32, Crc32Update(Crc32Start, expanded.data(), expanded.size()));
+    const FileHandle reopened = FileOpenRead(out);
+    ASSERT_GT(reopened, 0);
+    FileIdentity identity;
+    ASSERT_TRUE(FileIdentityOf(reopened, identity));
+    FileClose(reopened);
+    EXPECT_EQ(identity.volume, written.identity.volume);
+    EXPECT_EQ(identity.index, written.identity.index);
+
+    // The same file under a new name is another file.
+    WriteBytes(folder.File("other.exe"), expanded);
+    const FileHandle other = FileOpenRead(folder.File("other.exe"));
+    ASSERT_GT(other, 0);
+    ASSERT_TRUE(FileIdentityOf(other, identity));
+    FileClose(other);
+    EXPECT_NE(identity.index, written.identity.index);
 }
 
 #ifndef _WIN32
