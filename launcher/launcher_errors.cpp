@@ -14,6 +14,10 @@ EOSError UnexpectedEntry(const std::string& path) {
     return EOSError("Unerwarteter Eintrag im Arbeitsordner: " + path);
 }
 
+EOSError FileChanged(const std::string& path) {
+    return EOSError("Datei " + path + " wurde w\xE4hrend der Installation ver\xE4ndert");
+}
+
 EOSError CannotRunSetupProgram(const std::string& path, int code) {
     return EOSError("Kann Datei " + path + " nicht ausf\xFChren (Fehler " + std::to_string(code) + ")");
 }

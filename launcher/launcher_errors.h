@@ -16,5 +16,8 @@ EOSError CannotRemoveEntry(const std::string& path);
 // program did not write.
 EOSError UnexpectedEntry(const std::string& path);
 
+// A file that the program wrote is not as written, or cannot be held.
+EOSError FileChanged(const std::string& path);
+
 // The shell could not start the setup program; code is what it returned.
 EOSError CannotRunSetupProgram(const std::string& path, int code);

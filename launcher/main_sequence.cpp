@@ -10,6 +10,7 @@
 
 #include "application.h"
 #include "handle_guard.h"
+#include "held_file.h"
 #include "launcher_errors.h"
 #include "path_text.h"
 #include "payload_table.h"
@@ -55,22 +56,31 @@ void ProgramMain() {
     CreateFolderPath(WorkFolder);
     // Held until the shell has been asked: every later step looks the
     // folder up by its path again.
-    const HandleGuard pinnedFolder(PinFolder(WorkFolder));
+    HandleGuard pinnedFolder(PinFolder(WorkFolder));
     ClearWorkFolder(WorkFolder, OwnFileNames());
 
+    const std::string setupInputPath = WithTrailingBackslash(WorkFolder) + CompressedSetupProgram;
+    WrittenFile setupInput;
     for (const auto& row : PayloadTable) {
         const std::string path = WithTrailingBackslash(WorkFolder) + row.fileName;
         CheckOwnFile(path);
-        SaveResourceToFile(PayloadResourceType, row.resourceName, path);
+        SaveResourceToFile(PayloadResourceType, row.resourceName, path, path == setupInputPath ? &setupInput : nullptr);
     }
+    // The two files that make the program started are held from when they
+    // are known to be as written until the shell has been asked; the others
+    // are not, as a setup program may open them without sharing at once.
+    HandleGuard heldSetupInput(HoldWrittenFile(setupInputPath, setupInput));
 
-    CheckOwnFile(WithTrailingBackslash(WorkFolder) + SetupProgram);
-    ExpandSetupProgram(WorkFolder);
+    SetupExePath = WithTrailingBackslash(WorkFolder) + SetupProgram;
+    CheckOwnFile(SetupExePath);
+    HandleGuard heldSetupProgram(HoldWrittenFile(SetupExePath, ExpandSetupProgram(WorkFolder)));
 
     CheckFolderHoldsOnly(WorkFolder, OwnFileNames());
-    SetupExePath = WithTrailingBackslash(WorkFolder) + SetupProgram;
     const auto launched = reinterpret_cast<INT_PTR>(
         ShellExecuteA(nullptr, LaunchVerb, SetupExePath.c_str(), LaunchParameters, WorkFolder.c_str(), SW_SHOW));
+    heldSetupProgram.Close();
+    heldSetupInput.Close();
+    pinnedFolder.Close();
     // Values up to 32 are the shell's error codes.
     if (launched <= 32) throw CannotRunSetupProgram(SetupExePath, static_cast<int>(launched));
 

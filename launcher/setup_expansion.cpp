@@ -4,8 +4,10 @@
 #include "path_text.h"
 #include "payload_table.h"
 
-void ExpandSetupProgram(const std::string& workFolder) {
+WrittenFile ExpandSetupProgram(const std::string& workFolder) {
     const std::string inputPath = WithTrailingBackslash(workFolder) + CompressedSetupProgram;
     const std::string outputPath = WithTrailingBackslash(workFolder) + SetupProgram;
-    DoExpandFile(inputPath, outputPath);
+    WrittenFile written;
+    DoExpandFile(inputPath, outputPath, &written);
+    return written;
 }

@@ -2,7 +2,10 @@
 
 #include <string>
 
+#include "file_layer.h"
+
 // Expands "Setup.ex_" of the working folder into "Setup.exe" beside it. A
 // failure raises the expansion's exception, so that the run ends in the error
-// box instead of starting a missing, partial or stale "Setup.exe".
-void ExpandSetupProgram(const std::string& workFolder);
+// box instead of starting a missing, partial or stale "Setup.exe". Tells
+// which file it wrote and what it wrote there.
+WrittenFile ExpandSetupProgram(const std::string& workFolder);

@@ -127,10 +127,13 @@ int main(int argc, char** argv) {
         default:
             break;
         }
-        ContinueDebugEvent(event.dwProcessId, event.dwThreadId, status);
         // Once released, the program runs on its own: under a debugger,
-        // Wine's unwinding of the program's C++ exceptions fails.
-        if (released) {
+        // Wine's unwinding of the program's C++ exceptions fails. Detaching
+        // lets the held event go, so the program never runs attached after
+        // it, where a quick failure would meet the debugger.
+        if (!released) {
+            ContinueDebugEvent(event.dwProcessId, event.dwThreadId, status);
+        } else {
             DebugSetProcessKillOnExit(FALSE);
             DebugActiveProcessStop(started.dwProcessId);
             WaitForSingleObject(started.hProcess, INFINITE);

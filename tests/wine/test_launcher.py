@@ -21,7 +21,10 @@ REPORT = "report.txt"
 TEMP_DRIVE_PATH = wine.TEMP_DRIVE
 
 GENERIC_READ_WRITE = 0xC0000000
+GENERIC_READ = 0x80000000
+FILE_SHARE_READ = 1
 CREATE_ALWAYS = 2
+OPEN_EXISTING = 3
 FILE_ATTRIBUTE_NORMAL = 0x80
 MB_ICONERROR_TASKMODAL = 0x2010
 LOAD_LIBRARY_SEARCH_SYSTEM32 = 0x800
@@ -118,9 +121,14 @@ class MainSequenceTest(unittest.TestCase):
         for c in creates[:7]:
             self.assertEqual([c.dword(i) for i in (1, 2, 3, 4, 5, 6)],
                              [GENERIC_READ_WRITE, 0, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0])
-        # Then the expansion opens "Setup.ex_" and creates "Setup.exe".
-        self.assertEqual([c.arg(0) for c in creates[7:9]], [windows_path(WORK, "Setup.ex_"),
-                                                            windows_path(WORK, "Setup.exe")])
+        # Then "Setup.ex_" is held, the expansion opens it and creates
+        # "Setup.exe", and that is held: each held and the input opened for
+        # reading with read sharing only, the output without sharing.
+        self.assertEqual([c.arg(0) for c in creates[7:11]], [windows_path(WORK, name) for name in
+                                                             ("Setup.ex_", "Setup.ex_", "Setup.exe", "Setup.exe")])
+        self.assertEqual([(c.dword(1), c.dword(2), c.dword(4)) for c in creates[7:11]],
+                         [(GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING)] * 2 +
+                         [(GENERIC_READ_WRITE, 0, CREATE_ALWAYS), (GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING)])
 
         (shell,) = self.result.named("ShellExecuteA")
         self.assertEqual(names[-1], "ShellExecuteA")
@@ -401,9 +409,33 @@ class SafeFormTest(unittest.TestCase):
                          sorted(PAYLOAD_FILES + ["Setup.exe", REPORT]))
         with open(os.path.join(temp, "beside.txt"), "rb") as f:
             self.assertEqual(f.read(), OLD)
+        # Each entry, the folders' included, goes through its own handle, before the first payload file.
         names = [c.name for c in result.calls]
-        self.assertLess(names.index("DeleteFileW"), names.index("CreateFileA"))
-        self.assertLess(names.index("RemoveDirectoryW"), names.index("CreateFileA"))
+        self.assertEqual(names.count("SetFileInformationByHandle"), 4)
+        self.assertLess(names.index("SetFileInformationByHandle"), names.index("CreateFileA"))
+
+    def test_entries_are_removed_as_themselves(self):
+        # Names that the path rules would change (a trailing dot or space),
+        # a read-only file, and a folder within a folder.
+        temp = wine.new_temp("odd-names")
+        for name in ("dot.", "space ", "read-only.dll"):
+            work_file(temp, name, b"MZ planted")
+        os.chmod(os.path.join(temp, WORK, "read-only.dll"), 0o444)
+        os.makedirs(os.path.join(temp, WORK, "outer.", "inner "))
+        with open(os.path.join(temp, WORK, "outer.", "inner ", "x."), "wb") as f:
+            f.write(b"MZ planted")
+        result = wine.run(launcher("basic"), temp)
+        wine.wait_for_setup_program()
+        self.assertEqual(result.exit_code, 0, result.named("MessageBoxA"))
+        self.assertEqual(sorted(os.listdir(os.path.join(temp, WORK))), sorted(PAYLOAD_FILES + ["Setup.exe", REPORT]))
+
+    def test_file_link_among_the_entries_is_refused(self):
+        # Wine's DeleteFile would remove the file that the link names.
+        temp = wine.new_temp("file-link-entry")
+        target = self.make_target(temp)
+        os.makedirs(os.path.join(temp, WORK))
+        os.symlink(os.path.join(target, "keep.txt"), os.path.join(temp, WORK, "linked.dll"))
+        self.check_link_refused(temp, path_text("linked.dll"), target)
 
     def check_link_refused(self, temp, link, target):
         result = wine.run(launcher("basic"), temp)
@@ -571,6 +603,13 @@ def try_change(*args):
                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=wine.START_TIMEOUT).returncode
 
 
+# The program's CreateFileA calls: the seven rows, the hold of Setup.ex_, the
+# expansion's open of Setup.ex_ and its creation of Setup.exe, the hold of
+# Setup.exe.
+HOLD_SETUP_INPUT_CALL = 8
+HOLD_SETUP_PROGRAM_CALL = 11
+
+
 class RaceTest(unittest.TestCase):
     """The launcher held at a chosen call while another process acts."""
 
@@ -578,15 +617,59 @@ class RaceTest(unittest.TestCase):
         temp = wine.new_temp("race")
         return temp, wine.run_held(launcher("basic"), temp, os.environ["HOLD_AT_CALL"], call, count, action)
 
-    def test_working_folder_cannot_be_renamed_before_the_launch(self):
-        codes = []
-        temp, result = self.run_held("shell32.ShellExecuteA", 1, lambda: codes.append(
-            try_change("rename", windows_path(WORK).decode(), windows_path("moved").decode())))
+    def test_folder_and_setup_program_cannot_be_changed_before_the_launch(self):
+        codes = {}
+
+        def change():
+            codes["rename folder"] = try_change("rename", windows_path(WORK).decode(), windows_path("moved").decode())
+            for name in ("Setup.ex_", "Setup.exe"):
+                for what in ("write", "delete"):
+                    codes[f"{what} {name}"] = try_change(what, path_text(name).decode())
+
+        temp, result = self.run_held("shell32.ShellExecuteA", 1, change)
         wine.wait_for_setup_program()
-        self.assertEqual(codes, [32])  # in use
+        self.assertEqual(codes, {change: 32 for change in codes})  # in use
         self.assertEqual(result.exit_code, 0)
         self.assertTrue(os.path.isdir(os.path.join(temp, WORK)))
         self.assertFalse(os.path.exists(os.path.join(temp, "moved")))
+        files = result.work_files()
+        self.assertEqual(files["Setup.ex_"], set_bytes("Setup.ex_"))
+        self.assertEqual((len(files["Setup.exe"]), zlib.crc32(files["Setup.exe"])), fixture_expansion())
+
+    def test_setup_program_changed_before_it_is_held_is_refused(self):
+        def write(name):
+            return lambda: self.assertEqual(try_change("write", path_text(name).decode()), 0)
+
+        def replace(name):
+            def change():
+                # The old file is kept elsewhere, so that the new one cannot
+                # get its number.
+                path = os.path.join(wine.RUNS, "race", WORK, name)
+                kept = os.path.join(wine.RUNS, "race", name + ".old")
+                os.rename(path, kept)
+                shutil.copyfile(kept, path)
+            return change
+
+        # label, the CreateFileA call that holds the file, the file, the change
+        cases = [
+            ("Setup.ex_ written to", HOLD_SETUP_INPUT_CALL, "Setup.ex_", write),
+            ("Setup.ex_ replaced by a file of the same bytes", HOLD_SETUP_INPUT_CALL, "Setup.ex_", replace),
+            ("Setup.exe written to", HOLD_SETUP_PROGRAM_CALL, "Setup.exe", write),
+        ]
+        for label, call, name, change in cases:
+            with self.subTest(label):
+                temp, result = self.run_held("kernelbase.CreateFileA", call, change(name))
+                self.assertEqual(result.exit_code, 1)
+                # Held where the file is opened to be held.
+                held = result.named("CreateFileA")[call - 1]
+                self.assertEqual(held.arg(0), path_text(name))
+                self.assertEqual([held.dword(1), held.dword(2)], [GENERIC_READ, FILE_SHARE_READ])
+                (box,) = result.named("MessageBoxA")
+                self.assertRegex(box.arg(1), box_pattern(
+                    "EOSError", b"Datei " + path_text(name) + b" wurde w\xe4hrend der Installation ver\xe4ndert."))
+                self.assertEqual(result.named("ShellExecuteA"), [])
+                if name == "Setup.ex_":
+                    self.assertNotIn("Setup.exe", result.work_files())
 
     def test_entry_planted_before_the_last_look_is_refused(self):
         # The clean-up lists the folder first, the last look second.

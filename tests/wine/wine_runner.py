@@ -35,7 +35,7 @@ WINESERVER = next(p for p in ("/usr/lib/wine/wineserver64", "/usr/lib/wine/wines
 RELAY_CALLS = [
     "kernel32.SetDefaultDllDirectories", "kernel32.GetTempPathW", "kernel32.GetShortPathNameW",
     "kernel32.GetFileAttributesA", "kernel32.CreateDirectoryA", "kernel32.CreateFileA", "kernel32.WriteFile",
-    "kernel32.DeleteFileA", "kernel32.DeleteFileW", "kernel32.RemoveDirectoryW", "kernel32.WideCharToMultiByte",
+    "kernel32.DeleteFileA", "kernel32.SetFileInformationByHandle", "kernel32.WideCharToMultiByte",
     "shell32.ShellExecuteA",
     "user32.MessageBoxA", "user32.RegisterClassA", "user32.CreateWindowExA", "user32.SetWindowTextA",
 ]
