@@ -204,6 +204,7 @@ function(add_launcher target)
         payload_row("${row}" resource name plain)
         list(GET ARG_FILES ${index} file)
         if(NOT file STREQUAL "-")
+            # Stored in capitals, as resource compilers store names.
             string(TOUPPER ${resource} stored)
             string(APPEND entries "${stored} FILE \"${file}\"\n")
         endif()

@@ -74,7 +74,8 @@ def wine_loader(program):
 
 
 def wine_env(prefix, debug="-all"):
-    return dict(os.environ, WINEPREFIX=prefix, WINEDEBUG=debug, WINEDLLOVERRIDES="mscoree,mshtml=")
+    # Wine takes only an absolute prefix.
+    return dict(os.environ, WINEPREFIX=os.path.abspath(prefix), WINEDEBUG=debug, WINEDLLOVERRIDES="mscoree,mshtml=")
 
 
 def _quiet(args, **kwargs):
@@ -137,6 +138,9 @@ def make_prefix(target):
     """Makes target a ready prefix: a hard-linked copy of the template (made
     first when there is none), with registry files of its own. Returns at
     once when target is a copy of the current template."""
+    # Its temporary drive links to it by an absolute path.
+    target = os.path.abspath(target)
+
     def current():
         ready = _ready(TEMPLATE)
         return ready is not None and ready == _ready(target)
@@ -149,10 +153,10 @@ def make_prefix(target):
         if current():
             return
         _make_template()
-        if os.path.abspath(target) == TEMPLATE:
+        if target == TEMPLATE:
             return
         shutil.rmtree(target, ignore_errors=True)
-        os.makedirs(os.path.dirname(os.path.abspath(target)), exist_ok=True)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
         subprocess.run(["cp", "-al", TEMPLATE, target], check=True)
         # Wine rewrites its registry files in place: each prefix has its own.
         for name in os.listdir(TEMPLATE):

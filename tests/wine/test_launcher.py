@@ -13,7 +13,7 @@ from wine_runner import windows_path
 VARIANTS = os.environ["LAUNCHER_VARIANTS"]
 TEST_SET = os.environ["TEST_SET"]
 SETUP_FIXTURE = os.environ["SETUP_FIXTURE"]
-# Whom Wine's read-only attribute does not stop, and who can mount a small volume.
+# Some cases make a file unchangeable (chattr) or mount a small volume.
 AS_ROOT = os.geteuid() == 0
 
 TABLE = wine.payload()
@@ -124,7 +124,8 @@ class MainSequenceTest(unittest.TestCase):
             self.assertEqual([c.dword(i) for i in (1, 2, 3, 4, 5, 6)],
                              [GENERIC_READ_WRITE, 0, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0])
         # Then the expansion opens the compressed setup program and creates the setup program.
-        self.assertEqual([c.arg(0) for c in creates[7:9]], [windows_path(WORK, SETUP_EX), windows_path(WORK, SETUP_EXE)])
+        self.assertEqual([c.arg(0) for c in creates[7:9]],
+                         [windows_path(WORK, SETUP_EX), windows_path(WORK, SETUP_EXE)])
 
         (shell,) = self.result.named("ShellExecuteA")
         self.assertEqual(names[-1], "ShellExecuteA")
@@ -588,8 +589,9 @@ class DemoSetChecks:
 def try_change(*args):
     """Tries a change from another Windows process; 0 or the error code."""
     program = os.environ["TRY_CHANGE"]
-    return subprocess.run([wine.wine_loader(program), program, *args], env=wine.launcher_env(), stdin=subprocess.DEVNULL,
-                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=wine.START_TIMEOUT).returncode
+    return subprocess.run([wine.wine_loader(program), program, *args], env=wine.launcher_env(),
+                          stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                          timeout=wine.START_TIMEOUT).returncode
 
 
 class RaceTest(unittest.TestCase):
