@@ -267,11 +267,17 @@ def payload():
     return payload_table.read(os.environ["PAYLOAD_TABLE"])
 
 
-def launcher_env(debug="-all"):
-    """The environment of a run in the launcher's prefix."""
+def launcher_prefix():
+    """The prefix of the launcher's runs; the scripts and ctest name one in
+    the build folder."""
     if not PREFIX:
         raise RuntimeError("WINE_LAUNCHER_PREFIX names no prefix for the launcher's runs")
-    return wine_env(PREFIX, debug)
+    return PREFIX
+
+
+def launcher_env(debug="-all"):
+    """The environment of a run in the launcher's prefix."""
+    return wine_env(launcher_prefix(), debug)
 
 
 def reg_add(key, name, value, kind="REG_SZ"):
@@ -281,7 +287,7 @@ def reg_add(key, name, value, kind="REG_SZ"):
 def prepare_prefix():
     # A copy of an older template is made anew, without this marker; the
     # marker holds the traced calls, so that a changed list is set again.
-    make_prefix(PREFIX)
+    make_prefix(launcher_prefix())
     marker = os.path.join(PREFIX, ".launcher-ready")
     relay = ";".join(RELAY_CALLS)
     if os.path.exists(marker):
@@ -309,10 +315,11 @@ def stop_server():
 
 def new_temp(name):
     """A fresh temporary folder for a run, behind the T: drive."""
+    prefix = launcher_prefix()
     temp = os.path.join(RUNS, name)
     shutil.rmtree(temp, ignore_errors=True)
     os.makedirs(temp)
-    _point_temp_drive(PREFIX, temp)
+    _point_temp_drive(prefix, temp)
     return temp
 
 
