@@ -4,5 +4,5 @@
 
 #include <windows.h>
 
-// The file name of the module's program file, without its folder.
+// The file name of a module (nullptr: the program), without its folder.
 std::string ModuleFileName(HMODULE module);
