@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
         std::perror("soak_expand: scratch folder");
         return 1;
     }
-    const std::string output = folder + "/Setup.exe";
+    const std::string output = folder + "/expanded.exe";
     const std::vector<char> whole = ReadAll(input);
     const std::string cut = folder + "/cut.ex_";
     WriteAll(cut, std::vector<char>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2)));
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     renamed.at(1) = 'h';
     const std::string otherSignature = folder + "/renamed.ex_";
     WriteAll(otherSignature, renamed);
-    const std::string noFolder = folder + "/missing/Setup.exe";
+    const std::string noFolder = folder + "/missing/expanded.exe";
 
     const Figures start = Now();
     Figures warm{};

@@ -1,14 +1,85 @@
-# The payload table as the build sees it: resource name, the file name in the
-# installation set and in the working folder, and for a compressed row the
-# name of the plain file it is packed from.
+# The payload table, the one place that names the installation set's files:
+# the resource name, the file in the installation set and in the working
+# folder, and for a compressed row the plain file it is packed from. The
+# program asks for "Test1"; the resources are stored as TEST1 (add_launcher);
+# FindResourceA ignores case.
 set(PAYLOAD_ROWS
-    "TEST1|QuodraServMan.ex_|QuodraServMan.exe"
-    "TEST2|QuodraServ.ex_|QuodraServ.exe"
-    "TEST3|QuodraServMan.ch_|QuodraServMan.chm"
-    "TEST4|Liesmich.txt|"
-    "TEST5|Vertrag.txt|"
-    "TEST6|Setup.ex_|Setup.exe"
-    "TEST7|Setup.lst|")
+    "Test1|QuodraServMan.ex_|QuodraServMan.exe"
+    "Test2|QuodraServ.ex_|QuodraServ.exe"
+    "Test3|QuodraServMan.ch_|QuodraServMan.chm"
+    "Test4|Liesmich.txt|"
+    "Test5|Vertrag.txt|"
+    "Test6|Setup.ex_|Setup.exe"
+    "Test7|Setup.lst|")
+# The row that the launcher expands and starts, and the installation list
+# that the started setup program reads.
+set(PAYLOAD_SETUP_ROW Test6)
+set(PAYLOAD_LIST_ROW Test7)
+# The application title; the working folder in the temporary folder is named
+# the prefix followed by the title.
+set(PAYLOAD_APP_TITLE Setup_BrenvikServer)
+set(PAYLOAD_WORK_FOLDER_PREFIX Inst-)
+
+# The fields of a row of PAYLOAD_ROWS; plain is empty for a row that is not
+# compressed.
+function(payload_row row out_resource out_file out_plain)
+    string(REPLACE "|" ";" fields "${row}")
+    list(GET fields 0 resource)
+    list(GET fields 1 file)
+    list(LENGTH fields count)
+    set(plain "")
+    if(count EQUAL 3)
+        list(GET fields 2 plain)
+    endif()
+    set(${out_resource} ${resource} PARENT_SCOPE)
+    set(${out_file} ${file} PARENT_SCOPE)
+    set(${out_plain} "${plain}" PARENT_SCOPE)
+endfunction()
+
+# The file names of the row with the given resource name.
+function(payload_row_named resource out_file out_plain)
+    foreach(row IN LISTS PAYLOAD_ROWS)
+        payload_row("${row}" name file plain)
+        if(name STREQUAL resource)
+            set(${out_file} ${file} PARENT_SCOPE)
+            set(${out_plain} "${plain}" PARENT_SCOPE)
+            return()
+        endif()
+    endforeach()
+    message(FATAL_ERROR "The payload table has no row ${resource}")
+endfunction()
+
+# Writes the table for the tests and scripts to output, one "key=value" a
+# line (rows as "row=resource|file|plain", in table order), and sets
+# PAYLOAD_TABLE_FILE to it. The file changes only when the table does.
+function(write_payload_table output)
+    payload_row_named(${PAYLOAD_SETUP_ROW} compressed_setup setup)
+    payload_row_named(${PAYLOAD_LIST_ROW} list list_plain)
+    set(content "app_title=${PAYLOAD_APP_TITLE}\n")
+    string(APPEND content "work_folder=${PAYLOAD_WORK_FOLDER_PREFIX}${PAYLOAD_APP_TITLE}\n")
+    string(APPEND content "setup_program=${setup}\n")
+    string(APPEND content "compressed_setup_program=${compressed_setup}\n")
+    string(APPEND content "installation_list=${list}\n")
+    foreach(row IN LISTS PAYLOAD_ROWS)
+        string(APPEND content "row=${row}\n")
+    endforeach()
+    file(CONFIGURE OUTPUT ${output} CONTENT "${content}" @ONLY)
+    set(PAYLOAD_TABLE_FILE ${output} PARENT_SCOPE)
+endfunction()
+
+# Writes the table for the launcher's code: the header template with the
+# rows, the setup program's names, the title and the working folder's
+# prefix filled in.
+function(write_payload_header template output)
+    payload_row_named(${PAYLOAD_SETUP_ROW} PAYLOAD_COMPRESSED_SETUP PAYLOAD_SETUP_PROGRAM)
+    set(PAYLOAD_TABLE_ENTRIES "")
+    foreach(row IN LISTS PAYLOAD_ROWS)
+        payload_row("${row}" resource file plain)
+        string(APPEND PAYLOAD_TABLE_ENTRIES "    {\"${resource}\", \"${file}\"},\n")
+    endforeach()
+    list(LENGTH PAYLOAD_ROWS PAYLOAD_ROW_COUNT)
+    configure_file(${template} ${output} @ONLY)
+endfunction()
 
 set(LAUNCHER_RC_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/../payload/launcher.rc.in)
 set(LAUNCHER_MANIFEST ${CMAKE_CURRENT_LIST_DIR}/../payload/launcher.manifest)
@@ -61,13 +132,7 @@ function(payload_from_folder folder out_files out_check)
     set(files "")
     set(sources "")
     foreach(row IN LISTS PAYLOAD_ROWS)
-        string(REPLACE "|" ";" fields "${row}")
-        list(GET fields 1 name)
-        list(LENGTH fields count)
-        set(plain "")
-        if(count EQUAL 3)
-            list(GET fields 2 plain)
-        endif()
+        payload_row("${row}" resource name plain)
         if(EXISTS "${folder}/${name}")
             list(APPEND files "${folder}/${name}")
             list(APPEND sources "-")
@@ -104,14 +169,8 @@ function(check_payload_set out_stamp id)
     set(lines "")
     set(index 0)
     foreach(row IN LISTS PAYLOAD_ROWS)
-        string(REPLACE "|" ";" fields "${row}")
-        list(GET fields 1 name)
-        list(LENGTH fields count)
+        payload_row("${row}" resource name plain)
         list(GET ARG_FILES ${index} file)
-        set(plain "")
-        if(count EQUAL 3)
-            list(GET fields 2 plain)
-        endif()
         set(source "")
         if(plain)
             list(GET ARG_SOURCES ${index} source)
@@ -142,11 +201,12 @@ function(add_launcher target)
     set(entries "")
     set(index 0)
     foreach(row IN LISTS PAYLOAD_ROWS)
-        string(REPLACE "|" ";" fields "${row}")
-        list(GET fields 0 resource)
+        payload_row("${row}" resource name plain)
         list(GET ARG_FILES ${index} file)
         if(NOT file STREQUAL "-")
-            string(APPEND entries "${resource} FILE \"${file}\"\n")
+            # Stored in capitals, as resource compilers store names.
+            string(TOUPPER ${resource} stored)
+            string(APPEND entries "${stored} FILE \"${file}\"\n")
         endif()
         math(EXPR index "${index} + 1")
     endforeach()

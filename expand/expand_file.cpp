@@ -101,13 +101,7 @@ std::uint32_t ReadHeaderField() {
 // Checks the header, decodes the stream into the output and flushes it.
 // Returns the count of bytes written.
 std::int64_t ExpandStream() {
-    if (ReadHeaderField() != HzlSignature) {
-        throw NotACompressedFile(ExpandIo.InputPath);
-    }
-    const auto expandedSize = static_cast<std::int32_t>(ReadHeaderField());
-    if (expandedSize < 0) {
-        throw BadExpandedSize(ExpandIo.InputPath);
-    }
+    const std::int32_t expandedSize = ReadHzlHeader(ReadHeaderField, ExpandIo.InputPath);
 
     ExpandIo.InputPosition = 1;
     ExpandIo.InputAvailable = 0;

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "expand_errors.h"
 
 // The compressed payload file, all numbers little-endian:
 //
@@ -24,4 +27,20 @@ static_assert(HzlExpandedSizeOffset == 4 && HzlHeaderSize == 8);
 constexpr std::uint32_t ReadLe32(const std::uint8_t* bytes) {
     return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
            static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+// Reads the header through readField, which returns the file's next 32-bit
+// field, and checks it: another signature or a negative expanded size raises
+// ELzrw1Exception naming path. Returns the expanded size. The expansion and
+// hzl info share this check.
+template <typename ReadField>
+std::int32_t ReadHzlHeader(ReadField readField, const std::string& path) {
+    if (readField() != HzlSignature) {
+        throw NotACompressedFile(path);
+    }
+    const auto expandedSize = static_cast<std::int32_t>(readField());
+    if (expandedSize < 0) {
+        throw BadExpandedSize(path);
+    }
+    return expandedSize;
 }

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr char AppTitle[] = "Setup_BrenvikServer";
-constexpr char WorkFolderPrefix[] = "Inst-";
 constexpr char LaunchVerb[] = "open";
 constexpr char LaunchParameters[] = "";
 

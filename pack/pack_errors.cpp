@@ -11,7 +11,3 @@ EPackError TooLarge(const std::string& path) {
 EPackError CannotWrite(const std::string& path, const std::string& reason) {
     return EPackError("cannot write " + path + ": " + reason);
 }
-
-EPackError CannotReplace(const std::string& path, const std::string& reason) {
-    return EPackError("cannot move the finished output into place as " + path + ": " + reason);
-}

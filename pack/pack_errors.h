@@ -16,4 +16,3 @@ public:
 EPackError CannotRead(const std::string& path, const std::string& reason);
 EPackError TooLarge(const std::string& path);
 EPackError CannotWrite(const std::string& path, const std::string& reason);
-EPackError CannotReplace(const std::string& path, const std::string& reason);

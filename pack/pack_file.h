@@ -16,7 +16,8 @@ constexpr std::int64_t MaxPackSize = 2147483647;
 //
 // Raises EPackError when the input cannot be read, is larger than
 // MaxPackSize bytes (found from its size before any byte is read), or the
-// output cannot be written. `progress` hears of the input bytes encoded so
+// output cannot be written, and EStagedOutputError when the finished output
+// cannot be moved into place. `progress` hears of the input bytes encoded so
 // far.
 void PackFile(const std::string& inputPath, const std::string& outputPath,
               const EncodeProgress& progress = {}, EncodeEffort effort = EncodeEffort::Best);

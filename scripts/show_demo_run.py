@@ -8,14 +8,13 @@ import os
 import shutil
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "wine"))
-import wine_runner as wine  # noqa: E402
+import wine_runner as wine
 
 REPORT = "setup-report.txt"
 
 
 def main(program, demo_set):
-    target = wine.setup_list_value(os.path.join(demo_set, "Setup.lst"), "defaultPath")
+    target = wine.setup_list_value(os.path.join(demo_set, wine.payload().installation_list), "defaultPath")
     installed = wine.drive_c_path(target)
     shutil.rmtree(installed, ignore_errors=True)
     wine.start_server()
@@ -32,7 +31,7 @@ def main(program, demo_set):
     print(f"exit code: {result.exit_code}")
     for box in result.named("MessageBoxA"):
         print("error box:", box.arg(1).decode("cp1252"))
-    print(f"working folder T:\\{wine.WORK_FOLDER_NAME} (on this machine {result.work_folder()}):")
+    print(f"working folder T:\\{wine.payload().work_folder} (on this machine {result.work_folder()}):")
     for name, data in result.work_files().items():
         print(f"  {len(data):>9}  {name}")
     if not started:

@@ -1,16 +1,14 @@
 #include "application.h"
 
+#include "module_name.h"
+
 namespace {
 
 constexpr char WindowClassName[] = "TApplication";
 
 // The default title: the program's file name without folder and extension.
 std::string ModuleBaseName(HINSTANCE instance) {
-    char path[MAX_PATH + 1] = {};
-    GetModuleFileNameA(instance, path, MAX_PATH);
-    std::string name = path;
-    const auto slash = name.find_last_of("\\/:");
-    if (slash != std::string::npos) name.erase(0, slash + 1);
+    std::string name = ModuleFileName(instance);
     const auto dot = name.rfind('.');
     if (dot != std::string::npos) name.erase(dot);
     return name;

@@ -6,19 +6,12 @@
 
 #include <windows.h>
 
+#include "module_name.h"
+
 namespace {
 
 constexpr char BoxTitle[] = "Anwendungsfehler";
 constexpr std::size_t MaxModuleNameLength = 63;
-
-std::string ModuleFileName() {
-    char path[MAX_PATH + 1] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string name = path;
-    const auto slash = name.find_last_of("\\/:");
-    if (slash != std::string::npos) name.erase(0, slash + 1);
-    return name.substr(0, MaxModuleNameLength);
-}
 
 // The address is counted from the program's image base, so that it is the
 // same in every run and fits eight digits on 64-bit Windows too.
@@ -36,8 +29,9 @@ std::string CodeAddress(const void* address) {
 [[noreturn]] void ReportUnhandledException(const Exception& failure) {
     std::string message = failure.Message();
     if (!message.empty() && message.back() != '.') message += '.';
-    const std::string text = std::string("Exception ") + failure.ClassName() + " im Modul " + ModuleFileName() +
-                             " bei " + CodeAddress(failure.Address()) + ".\n" + message;
+    const std::string moduleName = ModuleFileName(nullptr).substr(0, MaxModuleNameLength);
+    const std::string text = std::string("Exception ") + failure.ClassName() + " im Modul " + moduleName + " bei " +
+                             CodeAddress(failure.Address()) + ".\n" + message;
     MessageBoxA(nullptr, text.c_str(), BoxTitle, MB_ICONERROR | MB_TASKMODAL);
     ExitProcess(1);
 }

@@ -18,6 +18,13 @@ for args in "" "expand" "expand one" "expand a b c" "info" "info a b" "pack" "pa
     grep -q '^usage: hzl expand IN OUT' "$work/stderr" || fail "no usage text for '$args'"
 done
 
+# Help and version: on stdout, exit 0.
+run 0 --help
+grep -q '^usage: hzl expand IN OUT' "$work/stdout" || fail "no usage text on stdout for --help"
+[ ! -s "$work/stderr" ] || fail "--help wrote on stderr: $(cat "$work/stderr")"
+run 0 --version
+tr -d '\r' <"$work/stdout" | grep -qxE 'hzl [0-9]+(\.[0-9]+)*' || fail "--version printed: $(cat "$work/stdout")"
+
 # A successful expansion.
 run 0 expand "$fixtures/one.ex_" "$work/one"
 [ "$(cat "$work/one")" = "A" ] || fail "one.ex_ did not expand to A"
@@ -57,8 +64,18 @@ stream size:   970
 ratio:         23.7%"
 [ "$(tr -d '\r' <"$work/stdout")" = "$expected_info" ] || fail "info printed: $(cat "$work/stdout")"
 
+# info checks the header as the expansion does: the same failures, the same
+# messages (file | message after "Lzrw1 : ").
 printf 'MZ\220\000\003\000\000\000' >"$work/plain.exe"
-run 1 info "$work/plain.exe"
-expect_stderr "hzl: Lzrw1 : $work/plain.exe : NOT A COMPRESSED FILE !"
+printf '!HZL\000\000\000\200' >"$work/negative.ex_"
+for row in "short.ex_|ERROR READING FROM $work/short.ex_ !" \
+           "plain.exe|$work/plain.exe : NOT A COMPRESSED FILE !" \
+           "negative.ex_|$work/negative.ex_ : BAD EXPANDED SIZE !"; do
+    IFS='|' read -r file message <<<"$row"
+    run 1 info "$work/$file"
+    expect_stderr "hzl: Lzrw1 : $message"
+    run 1 expand "$work/$file" "$work/out"
+    expect_stderr "hzl: Lzrw1 : $message"
+done
 
 exit $((failures > 0))

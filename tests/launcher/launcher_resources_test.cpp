@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include <windows.h>
+
+#include "payload_table.h"
 
 namespace {
 
@@ -28,11 +31,13 @@ protected:
 };
 
 TEST_F(LauncherResources, PayloadEntriesAreLanguageNeutralFiles) {
-    for (const char* name : {"TEST1", "TEST2", "TEST3", "TEST4", "TEST5", "TEST6", "TEST7"}) {
-        EXPECT_NE(FindResourceExA(module_, "FILE", name, LanguageNeutral), nullptr) << name;
+    for (const auto& row : PayloadTable) {
+        std::string stored = row.resourceName;
+        for (char& c : stored) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_NE(FindResourceExA(module_, "FILE", stored.c_str(), LanguageNeutral), nullptr) << stored;
+        // The program asks in mixed case; the lookup ignores case.
+        EXPECT_NE(FindResourceA(module_, row.resourceName, "FILE"), nullptr) << row.resourceName;
     }
-    // The program asks in mixed case; the lookup ignores case.
-    EXPECT_NE(FindResourceA(module_, "Test4", "FILE"), nullptr);
 }
 
 TEST_F(LauncherResources, IconGroupHoldsOneGerman32x32ImageIn16Colours) {

@@ -27,8 +27,16 @@ Bytes ExtractWithLhasa(const TempFolder& folder, const Bytes& archive) {
     return ReadBytes(extracted);
 }
 
+void ExpectLhasaExtracts(const Bytes& input) {
+    TempFolder folder;
+    for (const NamedEffort& e : Efforts) {
+        SCOPED_TRACE(e.name);
+        const Bytes archive = Lh1Archive("member.bin", input, Encode(input, e.effort));
+        EXPECT_EQ(ExtractWithLhasa(folder, archive), input);
+    }
+}
+
 TEST(LhasaInterop, ExtractsWhatTheEncoderWrote) {
-    const std::string dll = WineDll();
     const struct {
         const char* label;
         Bytes input;
@@ -40,19 +48,19 @@ TEST(LhasaInterop, ExtractsWhatTheEncoderWrote) {
         {"runs", Runs(1 << 20)},
         {"zeros", Bytes(200000, 0)},
         {"spaces, as the window starts", Bytes(5000, ' ')},
-        {"real Windows DLL", dll.empty() ? Bytes{} : ReadBytes(dll)},
     };
-    TempFolder folder;
-    for (const NamedEffort& e : Efforts) {
-        for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(e.name) + ", " + c.label);
-            const Bytes archive = Lh1Archive("member.bin", c.input, Encode(c.input, e.effort));
-            EXPECT_EQ(ExtractWithLhasa(folder, archive), c.input);
-        }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ExpectLhasaExtracts(c.input);
     }
+}
+
+TEST(LhasaInterop, ExtractsARealWindowsDll) {
+    const std::string dll = WineDll();
     if (dll.empty()) {
-        GTEST_SKIP() << "no Wine DLL on this machine for the real-program case";
+        GTEST_SKIP() << "no Wine DLL on this machine";
     }
+    ExpectLhasaExtracts(ReadBytes(dll));
 }
 
 // A wrong CRC in the header must make lhasa fail: the archive wrapper is

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the payload of installation set folders the way INSTALL_SET_DIR does:
-#   install_set_test.sh HZL PROBE_SOURCE SCRATCH
+#   install_set_test.sh HZL PROBE_SOURCE SCRATCH PAYLOAD_TABLE
 # A compressed row is taken as it is when the folder holds it, otherwise packed
 # from its plain file; a missing file fails the configuration, naming it. The
 # build expands every compressed row and prints a line for each row; a file
@@ -10,21 +10,15 @@ set -uo pipefail
 hzl=$1
 probe_source=$2
 scratch=$3
+table=$4
 rm -rf "$scratch"
 mkdir -p "$scratch"
 source "$(dirname "$0")/../shell_checks.sh"
 
-# The payload rows in table order: the name in the set, and for a compressed
-# row the plain file it may be given as.
-rows=(
-    "QuodraServMan.ex_|QuodraServMan.exe"
-    "QuodraServ.ex_|QuodraServ.exe"
-    "QuodraServMan.ch_|QuodraServMan.chm"
-    "Liesmich.txt|"
-    "Vertrag.txt|"
-    "Setup.ex_|Setup.exe"
-    "Setup.lst|"
-)
+# The payload rows in table order: the resource, the name in the set, and for
+# a compressed row the plain file it may be given as.
+mapfile -t rows < <(sed -n 's/^row=//p' "$table")
+[ "${#rows[@]}" -gt 0 ] || { echo "no payload rows in $table" >&2; exit 1; }
 
 # given_file NAME FILE: a file of the set as the packager gives it; for a
 # compressed row, a file packed by hzl.
@@ -48,7 +42,7 @@ make_set() {
     local folder=$1 kinds=$2 row name plain word file
     mkdir -p "$folder"
     for row in "${rows[@]}"; do
-        IFS='|' read -r name plain <<<"$row"
+        IFS='|' read -r _ name plain <<<"$row"
         if [[ " $kinds " == *" compressed "* ]] || [ -z "$plain" ]; then
             given_file "$name" "$folder/$name"
         fi
@@ -77,7 +71,7 @@ check_payload() {
     mapfile -t files <"$list"
     [ "${#files[@]}" -eq "${#rows[@]}" ] || fail "$label: ${#files[@]} payload files, not ${#rows[@]}"
     for row in "${rows[@]}"; do
-        IFS='|' read -r name plain <<<"$row"
+        IFS='|' read -r _ name plain <<<"$row"
         file=${files[index]:-}
         index=$((index + 1))
         if [ -e "$folder/$name" ]; then
@@ -103,7 +97,7 @@ check_lines() {
     local -a files
     mapfile -t files <"$list"
     for row in "${rows[@]}"; do
-        IFS='|' read -r name plain <<<"$row"
+        IFS='|' read -r _ name plain <<<"$row"
         file=${files[index]}
         index=$((index + 1))
         size=$(stat -c %s "$file")
@@ -131,17 +125,25 @@ altering_hzl=$scratch/altering-hzl
 } >"$altering_hzl"
 chmod +x "$altering_hzl"
 
+# The rows that cases are about: the first and the third, both compressed, a
+# plain one, and the setup program's.
+IFS='|' read -r _ first first_plain <<<"${rows[0]}"
+IFS='|' read -r _ third _ <<<"${rows[2]}"
+IFS='|' read -r _ text _ <<<"${rows[4]}"
+setup=$(sed -n 's/^compressed_setup_program=//p' "$table")
+setup_plain=$(sed -n 's/^setup_program=//p' "$table")
+
 # label | what the folder holds | packer (hzl or altering) | expected: builds,
 # fails configuring or stops the build, with these words in the error
 cases=(
     "compressed|compressed|hzl|builds"
     "plain|plain|hzl|builds"
     "both|compressed plain|hzl|builds"
-    "no Vertrag.txt|compressed -Vertrag.txt|hzl|fails Vertrag.txt"
-    "no Setup.ex_|plain -Setup.exe|hzl|fails Setup.ex_ Setup.exe"
-    "Setup.ex_ cut short|compressed cut:Setup.ex_|hzl|stops Setup.ex_ UNEXPECTED END OF"
-    "wrong signature|compressed sig:QuodraServMan.ch_|hzl|stops QuodraServMan.ch_ NOT A COMPRESSED FILE"
-    "packed file not its source|plain|altering|stops QuodraServMan.ex_ QuodraServMan.exe source"
+    "no $text|compressed -$text|hzl|fails $text"
+    "no $setup|plain -$setup_plain|hzl|fails $setup $setup_plain"
+    "$setup cut short|compressed cut:$setup|hzl|stops $setup UNEXPECTED END OF"
+    "wrong signature|compressed sig:$third|hzl|stops $third NOT A COMPRESSED FILE"
+    "packed file not its source|plain|altering|stops $first $first_plain source"
 )
 number=0
 for row in "${cases[@]}"; do
@@ -202,9 +204,9 @@ make_set "$folder" plain
 cmake -S "$probe_source" -B "$build" -G Ninja -DINSTALL_SET_DIR="$folder" -DHZL_EXECUTABLE="$hzl" \
     >"$scratch/configure-later.log" 2>&1 &&
     cmake --build "$build" >"$scratch/build-later.log" 2>&1 &&
-    given_file Setup.ex_ "$folder/Setup.ex_" &&
+    given_file "$setup" "$folder/$setup" &&
     cmake --build "$build" >>"$scratch/build-later.log" 2>&1 ||
     fail "a folder changed after configuring: $(cat "$scratch/configure-later.log" "$scratch/build-later.log")"
-check_payload "Setup.ex_ added after configuring" "$folder" "$build/payload-files.txt"
+check_payload "$setup added after configuring" "$folder" "$build/payload-files.txt"
 
 [ "$failures" -eq 0 ] || exit 1

@@ -13,10 +13,14 @@ from wine_runner import windows_path
 VARIANTS = os.environ["LAUNCHER_VARIANTS"]
 TEST_SET = os.environ["TEST_SET"]
 SETUP_FIXTURE = os.environ["SETUP_FIXTURE"]
+# Some cases make a file unchangeable (chattr) or mount a small volume.
+AS_ROOT = os.geteuid() == 0
 
-WORK = wine.WORK_FOLDER_NAME
-PAYLOAD_FILES = ["QuodraServMan.ex_", "QuodraServ.ex_", "QuodraServMan.ch_", "Liesmich.txt", "Vertrag.txt",
-                 "Setup.ex_", "Setup.lst"]
+TABLE = wine.payload()
+WORK = TABLE.work_folder
+PAYLOAD_FILES = TABLE.files()
+SETUP_EX = TABLE.compressed_setup_program
+SETUP_EXE = TABLE.setup_program
 REPORT = "report.txt"
 TEMP_DRIVE_PATH = wine.TEMP_DRIVE
 
@@ -36,7 +40,8 @@ def launcher(variant):
     return os.path.join(VARIANTS, variant, "BrenvikServerSetup.exe")
 
 
-# The Setup.ex_ that each variant carries; its other rows are the test set's.
+# The compressed setup program that each variant carries; its other rows are
+# the test set's.
 VARIANT_SETUP = {
     "basic": SETUP_FIXTURE,
     "no_test4": SETUP_FIXTURE,
@@ -47,7 +52,7 @@ VARIANT_SETUP = {
 
 def set_bytes(name, variant="basic"):
     """The bytes that a variant carries for a payload file."""
-    path = VARIANT_SETUP[variant] if name == "Setup.ex_" else os.path.join(TEST_SET, name)
+    path = VARIANT_SETUP[variant] if name == SETUP_EX else os.path.join(TEST_SET, name)
     with open(path, "rb") as f:
         return f.read()
 
@@ -103,8 +108,8 @@ class MainSequenceTest(unittest.TestCase):
         for name in PAYLOAD_FILES:
             self.assertEqual(files[name], set_bytes(name), name)
         size, crc = fixture_expansion()
-        self.assertEqual(len(files["Setup.exe"]), size)
-        self.assertEqual(zlib.crc32(files["Setup.exe"]), crc)
+        self.assertEqual(len(files[SETUP_EXE]), size)
+        self.assertEqual(zlib.crc32(files[SETUP_EXE]), crc)
 
     def test_call_order_and_arguments(self):
         calls = [c for c in self.result.calls if c.name not in ("WriteFile", "WideCharToMultiByte")]
@@ -112,7 +117,7 @@ class MainSequenceTest(unittest.TestCase):
         self.assertEqual(names[:7], ["SetDefaultDllDirectories", "RegisterClassA", "CreateWindowExA",
                                      "SetWindowTextA", "GetTempPathW", "GetFileAttributesA", "CreateDirectoryA"])
         self.assertEqual(calls[0].dword(0), LOAD_LIBRARY_SEARCH_SYSTEM32)
-        self.assertEqual(calls[3].arg(1), b"Setup_BrenvikServer")
+        self.assertEqual(calls[3].arg(1), TABLE.app_title.encode("ascii"))
         self.assertEqual(calls[5].arg(0), windows_path(WORK))
         self.assertEqual(calls[6].arg(0), windows_path(WORK))
 
@@ -121,11 +126,11 @@ class MainSequenceTest(unittest.TestCase):
         for c in creates[:7]:
             self.assertEqual([c.dword(i) for i in (1, 2, 3, 4, 5, 6)],
                              [GENERIC_READ_WRITE, 0, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0])
-        # Then "Setup.ex_" is held, the expansion opens it and creates
-        # "Setup.exe", and that is held: each held and the input opened for
+        # Then the compressed setup program is held, the expansion opens it and creates
+        # the setup program, and that is held: each held and the input opened for
         # reading with read sharing only, the output without sharing.
         self.assertEqual([c.arg(0) for c in creates[7:11]], [windows_path(WORK, name) for name in
-                                                             ("Setup.ex_", "Setup.ex_", "Setup.exe", "Setup.exe")])
+                                                             (SETUP_EX, SETUP_EX, SETUP_EXE, SETUP_EXE)])
         self.assertEqual([(c.dword(1), c.dword(2), c.dword(4)) for c in creates[7:11]],
                          [(GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING)] * 2 +
                          [(GENERIC_READ_WRITE, 0, CREATE_ALWAYS), (GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING)])
@@ -133,12 +138,12 @@ class MainSequenceTest(unittest.TestCase):
         (shell,) = self.result.named("ShellExecuteA")
         self.assertEqual(names[-1], "ShellExecuteA")
         self.assertEqual(shell.dword(0), 0)
-        self.assertEqual(shell.args[1:5], [b"open", windows_path(WORK, "Setup.exe"), b"", windows_path(WORK)])
+        self.assertEqual(shell.args[1:5], [b"open", windows_path(WORK, SETUP_EXE), b"", windows_path(WORK)])
         self.assertEqual(shell.dword(5), 5)
 
     def test_one_write_per_non_empty_payload_file(self):
         # Each payload file's CreateFileA is followed by exactly one WriteFile
-        # of its whole size, or by none for the empty "Vertrag.txt".
+        # of its whole size, or by none for the test set's empty file.
         writes_after = {}
         current = None
         for c in self.result.calls:
@@ -165,7 +170,7 @@ class MainSequenceTest(unittest.TestCase):
         with open(os.path.join(self.result.work_folder(), REPORT), "rb") as f:
             folder, command_line = f.read().split(b"\r\n")[:2]
         self.assertEqual(folder, windows_path(WORK))
-        self.assertRegex(command_line, rb'^"?' + re.escape(windows_path(WORK, "Setup.exe")) + rb'"?\s*$')
+        self.assertRegex(command_line, rb'^"?' + re.escape(windows_path(WORK, SETUP_EXE)) + rb'"?\s*$')
 
 
 class WorkFolderTest(unittest.TestCase):
@@ -178,26 +183,26 @@ class WorkFolderTest(unittest.TestCase):
         self.assertEqual(result.exit_code, 0)
         self.assertEqual([c.arg(0) for c in result.named("CreateDirectoryA")],
                          [windows_path("a"), windows_path("a", "b"), windows_path("a", "b", WORK)])
-        self.assertTrue(os.path.isfile(os.path.join(temp, "a", "b", WORK, "Setup.exe")))
+        self.assertTrue(os.path.isfile(os.path.join(temp, "a", "b", WORK, SETUP_EXE)))
 
     def test_folder_from_an_earlier_run_is_reused(self):
         temp = wine.new_temp("reused")
         folder = os.path.join(temp, WORK)
         os.makedirs(folder)
-        with open(os.path.join(folder, "QuodraServMan.ex_"), "wb") as f:
+        with open(os.path.join(folder, PAYLOAD_FILES[0]), "wb") as f:
             f.write(b"x" * 10000)  # longer than the new content: no tail may stay
         first = wine.run(launcher("basic"), temp)
         self.assertEqual(first.exit_code, 0)
         self.assertEqual(first.named("CreateDirectoryA"), [])
         wine.wait_for_setup_program()
         files = without_report(first.work_files())
-        self.assertEqual(files["QuodraServMan.ex_"], set_bytes("QuodraServMan.ex_"))
+        self.assertEqual(files[PAYLOAD_FILES[0]], set_bytes(PAYLOAD_FILES[0]))
 
         second = wine.run(launcher("basic"), temp)
         wine.wait_for_setup_program()
         self.assertEqual(second.exit_code, 0)
         self.assertEqual(without_report(second.work_files()), files)
-        self.assertEqual(sorted(files), sorted(PAYLOAD_FILES + ["Setup.exe"]))
+        self.assertEqual(sorted(files), sorted(PAYLOAD_FILES + [SETUP_EXE]))
 
 
 def work_file(temp, name, data):
@@ -230,7 +235,7 @@ def read_only(name):
 
 
 def stale_setup(temp):
-    work_file(temp, "Setup.exe", OLD)
+    work_file(temp, SETUP_EXE, OLD)
 
 
 def full_volume(size):
@@ -253,6 +258,9 @@ def path_text(*names):
     return windows_path(WORK, *names)
 
 
+ALL_ROWS = list(range(1, len(PAYLOAD_FILES) + 1))
+FIRST, TEXT, HELD_TEXT = PAYLOAD_FILES[0], PAYLOAD_FILES[3], PAYLOAD_FILES[4]
+
 # Each case: label, variant, setup of the temporary folder (may return a
 # context to run inside), the box's class and message, the payload rows
 # written from the set (1-based), and what the named files hold afterwards
@@ -260,36 +268,39 @@ def path_text(*names):
 # the folder held before the run.
 FAILURES = [
     ("file where the working folder should be", "basic", file_in_place_of_folder,
-     "EFCreateError", b"Kann Datei " + path_text("QuodraServMan.ex_") + b" nicht erstellen.", [], {}),
-    ("build without TEST4", "no_test4", None,
-     "EResNotFound", b"Ressource Test4 nicht gefunden.", [1, 2, 3], {}),
-    ("read-only payload file", "basic", read_only("Liesmich.txt"),
-     "EFCreateError", b"Kann Datei " + path_text("Liesmich.txt") + b" nicht erstellen.", [1, 2, 3],
-     {"Liesmich.txt": OLD}),
-    ("payload file held open without sharing", "basic", holding("Vertrag.txt"),
-     "EFCreateError", b"Kann Datei " + path_text("Vertrag.txt") + b" nicht erstellen.", [1, 2, 3, 4],
-     {"Vertrag.txt": OLD}),
+     "EFCreateError", b"Kann Datei " + path_text(FIRST) + b" nicht erstellen.", [], {}),
+    ("build without the fourth row", "no_test4", None,
+     "EResNotFound", b"Ressource " + TABLE.rows[3].resource.encode() + b" nicht gefunden.", [1, 2, 3], {}),
+    ("read-only payload file", "basic", read_only(TEXT),
+     "EFCreateError", b"Kann Datei " + path_text(TEXT) + b" nicht erstellen.", [1, 2, 3], {TEXT: OLD}),
+    ("payload file held open without sharing", "basic", holding(HELD_TEXT),
+     "EFCreateError", b"Kann Datei " + path_text(HELD_TEXT) + b" nicht erstellen.", [1, 2, 3, 4],
+     {HELD_TEXT: OLD}),
     ("stream cut short", "truncated_setup", stale_setup,
-     "ELzrw1Exception", b"Lzrw1/LZH : UNEXPECTED END OF " + path_text("Setup.ex_") + b" !.", [1, 2, 3, 4, 5, 6, 7],
-     {"Setup.exe": None}),
-    ("earlier Setup.exe held open", "basic", holding("Setup.exe"),
-     "ELzrw1Exception", b"Lzrw1 : Outputfile " + path_text("Setup.exe") + b" can not be opened !.",
-     [1, 2, 3, 4, 5, 6, 7], {"Setup.exe": OLD}),
-    ("read-only Setup.exe from an earlier run", "basic", read_only("Setup.exe"),
-     "ELzrw1Exception", b"Lzrw1 : Outputfile " + path_text("Setup.exe") + b" can not be opened !.",
-     [1, 2, 3, 4, 5, 6, 7], {"Setup.exe": OLD}),
-    # The seven rows take seven pages of the volume, Setup.exe would take four more.
-    ("full disk while Setup.exe is written", "basic", full_volume("36k"),
-     "ELzrw1Exception", b"Lzrw1 : ERROR WRITING TO " + path_text("Setup.exe") + b" !.", [1, 2, 3, 4, 5, 6, 7],
-     {"Setup.exe": None}),
+     "ELzrw1Exception", b"Lzrw1/LZH : UNEXPECTED END OF " + path_text(SETUP_EX) + b" !.", ALL_ROWS,
+     {SETUP_EXE: None}),
+    ("earlier setup program held open", "basic", holding(SETUP_EXE),
+     "ELzrw1Exception", b"Lzrw1 : Outputfile " + path_text(SETUP_EXE) + b" can not be opened !.",
+     ALL_ROWS, {SETUP_EXE: OLD}),
+    ("read-only setup program from an earlier run", "basic", read_only(SETUP_EXE),
+     "ELzrw1Exception", b"Lzrw1 : Outputfile " + path_text(SETUP_EXE) + b" can not be opened !.",
+     ALL_ROWS, {SETUP_EXE: OLD}),
+    # The seven rows take seven pages of the volume, the setup program would take four more.
+    ("full disk while the setup program is written", "basic", full_volume("36k"),
+     "ELzrw1Exception", b"Lzrw1 : ERROR WRITING TO " + path_text(SETUP_EXE) + b" !.", ALL_ROWS,
+     {SETUP_EXE: None}),
     ("temporary folder on a drive that does not exist", "basic", temp_on_missing_drive,
-     "EFCreateError", b"Kann Datei " + (MISSING_DRIVE + WORK + "\\QuodraServMan.ex_").encode() + b" nicht erstellen.",
+     "EFCreateError", b"Kann Datei " + (MISSING_DRIVE + WORK + "\\" + FIRST).encode() + b" nicht erstellen.",
      [], {}),
 ]
+LABELS = {case[0] for case in FAILURES}
 
 # Rows that cannot follow a successful run in the same folder: the folder is
 # in the way of the file, or the run uses another folder.
 NOT_AFTER_SUCCESS = {"file where the working folder should be", "temporary folder on a drive that does not exist"}
+# Rows that only root can set up: an unchangeable file, a small volume.
+NEED_ROOT = {"read-only payload file", "read-only setup program from an earlier run",
+             "full disk while the setup program is written"}
 
 
 class FailureChecks:
@@ -320,7 +331,7 @@ class FailureChecks:
 
         # Each name holds the new bytes, the bytes the case left there, those
         # of the run before (which the failed run did not reach), or nothing.
-        for row, name in enumerate(PAYLOAD_FILES + ["Setup.exe"], start=1):
+        for row, name in enumerate(PAYLOAD_FILES + [SETUP_EXE], start=1):
             if name in expected_files:
                 self.assertEqual(files.get(name), expected_files[name], name)
             elif row in written:
@@ -343,17 +354,25 @@ class FailureChecks:
         self.assertIsNotNone(code, box.arg(1))
         self.assertLessEqual(int(code.group(1)), 32)
         self.assertRegex(box.arg(1), box_pattern(
-            "EOSError", b"Kann Datei " + path_text("Setup.exe") + b" nicht ausf\xfchren (Fehler " + code.group(1)
+            "EOSError", b"Kann Datei " + path_text(SETUP_EXE) + b" nicht ausf\xfchren (Fehler " + code.group(1)
             + b")."))
         self.assertEqual(len(result.named("ShellExecuteA")), 1)
 
 
 class FailureTest(FailureChecks, unittest.TestCase):
     def test_failures(self):
-        self.check_failures()
+        self.check_failures(LABELS - NEED_ROOT)
+
+    @unittest.skipUnless(AS_ROOT, "needs root")
+    def test_failures_that_need_root(self):
+        self.check_failures(NEED_ROOT)
 
     def test_failures_right_after_a_successful_run(self):
-        self.check_failures({case[0] for case in FAILURES} - NOT_AFTER_SUCCESS, after_success=True)
+        self.check_failures(LABELS - NOT_AFTER_SUCCESS - NEED_ROOT, after_success=True)
+
+    @unittest.skipUnless(AS_ROOT, "needs root")
+    def test_failures_that_need_root_right_after_a_successful_run(self):
+        self.check_failures(NEED_ROOT - NOT_AFTER_SUCCESS, after_success=True)
 
     def test_setup_program_that_cannot_be_started(self):
         self.check_setup_program_that_cannot_be_started()
@@ -384,7 +403,7 @@ def check_hard_links(test, names):
             files = result.work_files()
             for payload in PAYLOAD_FILES:
                 test.assertEqual(files[payload], set_bytes(payload), payload)
-            test.assertEqual(len(files["Setup.exe"]), fixture_expansion()[0])
+            test.assertEqual(len(files[SETUP_EXE]), fixture_expansion()[0])
             test.assertEqual(len(result.named("ShellExecuteA")), 1)
 
 
@@ -395,7 +414,7 @@ class SafeFormTest(unittest.TestCase):
     def test_planted_entries_are_removed_before_the_payload_is_written(self):
         temp = wine.new_temp("planted")
         work_file(temp, "version.dll", b"MZ planted")
-        local = os.path.join(temp, WORK, "Setup.exe.Local")
+        local = os.path.join(temp, WORK, SETUP_EXE + ".Local")
         os.makedirs(os.path.join(local, "inner"))
         with open(os.path.join(local, "inner", "comctl32.dll"), "wb") as f:
             f.write(b"MZ planted")
@@ -404,9 +423,9 @@ class SafeFormTest(unittest.TestCase):
         result = wine.run(launcher("basic"), temp)
         wine.wait_for_setup_program()
         self.assertEqual(result.exit_code, 0)
-        self.assertEqual(sorted(without_report(result.work_files())), sorted(PAYLOAD_FILES + ["Setup.exe"]))
+        self.assertEqual(sorted(without_report(result.work_files())), sorted(PAYLOAD_FILES + [SETUP_EXE]))
         self.assertEqual(sorted(os.listdir(os.path.join(temp, WORK))),
-                         sorted(PAYLOAD_FILES + ["Setup.exe", REPORT]))
+                         sorted(PAYLOAD_FILES + [SETUP_EXE, REPORT]))
         with open(os.path.join(temp, "beside.txt"), "rb") as f:
             self.assertEqual(f.read(), OLD)
         # Each entry, the folders' included, goes through its own handle, before the first payload file.
@@ -427,7 +446,7 @@ class SafeFormTest(unittest.TestCase):
         result = wine.run(launcher("basic"), temp)
         wine.wait_for_setup_program()
         self.assertEqual(result.exit_code, 0, result.named("MessageBoxA"))
-        self.assertEqual(sorted(os.listdir(os.path.join(temp, WORK))), sorted(PAYLOAD_FILES + ["Setup.exe", REPORT]))
+        self.assertEqual(sorted(os.listdir(os.path.join(temp, WORK))), sorted(PAYLOAD_FILES + [SETUP_EXE, REPORT]))
 
     def test_file_link_among_the_entries_is_refused(self):
         # Wine's DeleteFile would remove the file that the link names.
@@ -467,17 +486,17 @@ class SafeFormTest(unittest.TestCase):
         self.check_link_refused(temp, windows_path(WORK), target)
 
     def test_hard_links_planted_under_the_programs_names(self):
-        check_hard_links(self, ("Liesmich.txt", "Setup.exe"))
+        check_hard_links(self, (TEXT, SETUP_EXE))
 
     def test_symbolic_link_planted_as_a_payload_file_is_refused(self):
         temp = wine.new_temp("file-link")
         outside = outside_file(temp)
         os.makedirs(os.path.join(temp, WORK))
-        os.symlink(outside, os.path.join(temp, WORK, "Setup.ex_"))
+        os.symlink(outside, os.path.join(temp, WORK, SETUP_EX))
         result = wine.run(launcher("basic"), temp)
         self.assertEqual(result.exit_code, 1)
         (box,) = result.named("MessageBoxA")
-        self.assertRegex(box.arg(1), box_pattern("EOSError", b"Kann " + path_text("Setup.ex_") + b" nicht entfernen."))
+        self.assertRegex(box.arg(1), box_pattern("EOSError", b"Kann " + path_text(SETUP_EX) + b" nicht entfernen."))
         self.assertEqual(result.named("CreateFileA"), [])
         self.assertEqual(result.named("ShellExecuteA"), [])
         with open(outside, "rb") as f:
@@ -497,12 +516,13 @@ class SafeFormTest(unittest.TestCase):
             # expanded all the same, and only the launch's box may follow.
             (box,) = boxes
             self.assertRegex(box.arg(1), rb"^Exception EOSError im Modul BrenvikServerSetup\.exe bei [0-9A-F]{8}\.\n"
-                                         rb"Kann Datei T:\\\S+\\Setup\.exe nicht ausf\xfchren \(Fehler [23]\)\.\Z")
+                                         rb"Kann Datei T:\\\S+\\" + re.escape(SETUP_EXE.encode("ascii"))
+                                         + rb" nicht ausf\xfchren \(Fehler [23]\)\.\Z")
             self.assertEqual(len(result.named("ShellExecuteA")), 1)
         else:
             self.assertEqual(result.exit_code, 0, boxes)
         folder = os.path.join(temp, unix_name, WORK)
-        self.assertEqual(sorted(n for n in os.listdir(folder) if n != REPORT), sorted(PAYLOAD_FILES + ["Setup.exe"]))
+        self.assertEqual(sorted(n for n in os.listdir(folder) if n != REPORT), sorted(PAYLOAD_FILES + [SETUP_EXE]))
         return result
 
     def test_long_temporary_folder(self):
@@ -529,8 +549,9 @@ class SafeFormTest(unittest.TestCase):
             # Code page, flags, default character, the flag that it was used.
             self.assertEqual([c.dword(0), c.dword(1), c.dword(6), c.dword(7)], [CP_UTF8, WC_ERR_INVALID_CHARS, 0, 0])
         self.assertEqual(result.named("GetShortPathNameW"), [])
-        self.assertEqual(result.named("CreateFileA")[0].arg(0), windows_path("Temp", WORK, "QuodraServMan.ex_"))
+        self.assertEqual(result.named("CreateFileA")[0].arg(0), windows_path("Temp", WORK, FIRST))
 
+    @unittest.skipUnless(AS_ROOT, "mounting a small volume needs root")
     def test_short_write(self):
         temp = wine.new_temp("full-disk")
         with wine.small_volume(temp, "64k"):
@@ -540,8 +561,8 @@ class SafeFormTest(unittest.TestCase):
         (box,) = result.named("MessageBoxA")
         self.assertRegex(box.arg(1), box_pattern("EWriteError", b"Stream-Write-Fehler ."))
         self.assertEqual(result.named("ShellExecuteA"), [])
-        self.assertIn("QuodraServMan.ex_", files)  # written in part, and kept
-        self.assertNotIn("Setup.lst", files)
+        self.assertIn(FIRST, files)  # written in part, and kept
+        self.assertNotIn(PAYLOAD_FILES[-1], files)
 
     def test_temporary_folder_that_cannot_be_had(self):
         # Wine gives no temporary folder path at all from 259 characters on.
@@ -563,7 +584,8 @@ class DemoSetChecks:
 
     def check_whole_job(self):
         demo_set = os.environ["DEMO_SET"]
-        installed = wine.drive_c_path(wine.setup_list_value(os.path.join(demo_set, "Setup.lst"), "defaultPath"))
+        installed = wine.drive_c_path(wine.setup_list_value(os.path.join(demo_set, TABLE.installation_list),
+                                                            "defaultPath"))
         shutil.rmtree(installed, ignore_errors=True)
         temp = wine.new_temp("demo-set")
         result = wine.run(os.environ["LAUNCHER_DEMO"], temp)
@@ -580,16 +602,16 @@ class DemoSetChecks:
             with open(os.path.join(demo_set, name), "rb") as f:
                 self.assertEqual(files[name], f.read(), name)
         with open(os.environ["DEMO_SETUP"], "rb") as f:
-            self.assertEqual(files["Setup.exe"], f.read())
+            self.assertEqual(files[SETUP_EXE], f.read())
         (shell,) = result.named("ShellExecuteA")
         self.assertEqual(shell.dword(0), 0)
-        self.assertEqual(shell.args[1:5], [b"open", windows_path(WORK, "Setup.exe"), b"", windows_path(WORK)])
+        self.assertEqual(shell.args[1:5], [b"open", windows_path(WORK, SETUP_EXE), b"", windows_path(WORK)])
         self.assertEqual(shell.dword(5), 5)
         with open(report, "rb") as f:
             lines = f.read().split(b"\r\n")
         self.assertEqual(lines[0], b"current folder: " + windows_path(WORK))
-        self.assertEqual(lines[1], b'command line: "' + windows_path(WORK, "Setup.exe") + b'"')
-        self.assertEqual(lines[2], image_line(files["Setup.exe"]))
+        self.assertEqual(lines[1], b'command line: "' + windows_path(WORK, SETUP_EXE) + b'"')
+        self.assertEqual(lines[2], image_line(files[SETUP_EXE]))
         self.assertIn(b"installed", lines)
         for name, source in wine.read_sources(os.path.join(demo_set, "sources.txt")).items():
             with self.subTest(name), open(os.path.join(installed, name), "rb") as got, open(source, "rb") as want:
@@ -599,8 +621,9 @@ class DemoSetChecks:
 def try_change(*args):
     """Tries a change from another Windows process; 0 or the error code."""
     program = os.environ["TRY_CHANGE"]
-    return subprocess.run([wine.wine_loader(program), program, *args], env=wine._env(), stdin=subprocess.DEVNULL,
-                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=wine.START_TIMEOUT).returncode
+    return subprocess.run([wine.wine_loader(program), program, *args], env=wine.launcher_env(),
+                          stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                          timeout=wine.START_TIMEOUT).returncode
 
 
 # The program's CreateFileA calls: the seven rows, the hold of Setup.ex_, the
@@ -622,7 +645,7 @@ class RaceTest(unittest.TestCase):
 
         def change():
             codes["rename folder"] = try_change("rename", windows_path(WORK).decode(), windows_path("moved").decode())
-            for name in ("Setup.ex_", "Setup.exe"):
+            for name in (SETUP_EX, SETUP_EXE):
                 for what in ("write", "delete"):
                     codes[f"{what} {name}"] = try_change(what, path_text(name).decode())
 
@@ -633,8 +656,8 @@ class RaceTest(unittest.TestCase):
         self.assertTrue(os.path.isdir(os.path.join(temp, WORK)))
         self.assertFalse(os.path.exists(os.path.join(temp, "moved")))
         files = result.work_files()
-        self.assertEqual(files["Setup.ex_"], set_bytes("Setup.ex_"))
-        self.assertEqual((len(files["Setup.exe"]), zlib.crc32(files["Setup.exe"])), fixture_expansion())
+        self.assertEqual(files[SETUP_EX], set_bytes(SETUP_EX))
+        self.assertEqual((len(files[SETUP_EXE]), zlib.crc32(files[SETUP_EXE])), fixture_expansion())
 
     def test_setup_program_changed_before_it_is_held_is_refused(self):
         def write(name):
@@ -652,9 +675,9 @@ class RaceTest(unittest.TestCase):
 
         # label, the CreateFileA call that holds the file, the file, the change
         cases = [
-            ("Setup.ex_ written to", HOLD_SETUP_INPUT_CALL, "Setup.ex_", write),
-            ("Setup.ex_ replaced by a file of the same bytes", HOLD_SETUP_INPUT_CALL, "Setup.ex_", replace),
-            ("Setup.exe written to", HOLD_SETUP_PROGRAM_CALL, "Setup.exe", write),
+            ("Setup.ex_ written to", HOLD_SETUP_INPUT_CALL, SETUP_EX, write),
+            ("Setup.ex_ replaced by a file of the same bytes", HOLD_SETUP_INPUT_CALL, SETUP_EX, replace),
+            ("Setup.exe written to", HOLD_SETUP_PROGRAM_CALL, SETUP_EXE, write),
         ]
         for label, call, name, change in cases:
             with self.subTest(label):
@@ -668,8 +691,8 @@ class RaceTest(unittest.TestCase):
                 self.assertRegex(box.arg(1), box_pattern(
                     "EOSError", b"Datei " + path_text(name) + b" wurde w\xe4hrend der Installation ver\xe4ndert."))
                 self.assertEqual(result.named("ShellExecuteA"), [])
-                if name == "Setup.ex_":
-                    self.assertNotIn("Setup.exe", result.work_files())
+                if name == SETUP_EX:
+                    self.assertNotIn(SETUP_EXE, result.work_files())
 
     def test_entry_planted_before_the_last_look_is_refused(self):
         # The clean-up lists the folder first, the last look second.
@@ -684,7 +707,7 @@ class RaceTest(unittest.TestCase):
 
 class TwoLaunchersTest(unittest.TestCase):
     """Two launchers started at the same moment, in the same folder: each
-    either asks for the launch of a complete Setup.exe and ends with 0, or
+    either asks for the launch of a complete setup program and ends with 0, or
     shows its box and ends with 1; at least one of them succeeds, and neither
     leaves a file that is not what the set holds."""
 
@@ -694,7 +717,7 @@ class TwoLaunchersTest(unittest.TestCase):
         demo_set = os.environ["DEMO_SET"]
         with open(os.environ["DEMO_SETUP"], "rb") as f:
             program = f.read()
-        expected = {"Setup.exe": program}
+        expected = {SETUP_EXE: program}
         for name in PAYLOAD_FILES:
             with open(os.path.join(demo_set, name), "rb") as f:
                 expected[name] = f.read()
@@ -735,7 +758,7 @@ class SmokeTest(DemoSetChecks, FailureChecks, unittest.TestCase):
     """The few runs that the 32-bit build makes where each start of a 32-bit
     program costs about a minute: the whole job (with the order of the first
     calls), one row of the payload, the expansion's failure and the launch's,
-    and a hard link planted as Setup.exe."""
+    and a hard link planted as the setup program."""
 
     @unittest.skipUnless(os.path.exists(os.path.join(os.environ["DEMO_SET"], "sources.txt")),
                          "the launcher carries a packager's set, not the demo set")
@@ -749,4 +772,4 @@ class SmokeTest(DemoSetChecks, FailureChecks, unittest.TestCase):
         self.check_setup_program_that_cannot_be_started()
 
     def test_hard_link_planted_as_setup_exe(self):
-        check_hard_links(self, ("Setup.exe",))
+        check_hard_links(self, (SETUP_EXE,))

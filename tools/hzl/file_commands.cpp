@@ -11,14 +11,13 @@
 #endif
 
 #include "exception.h"
+#include "exit_codes.h"
 #include "expand_file.h"
 #include "pack_file.h"
 #include "staged_output.h"
 
 namespace {
 
-constexpr int ExitOk = 0;
-constexpr int ExitFailure = 1;
 // Inputs smaller than this pack too fast for progress to be worth showing.
 constexpr std::uintmax_t ProgressFrom = 4u << 20;
 
@@ -28,11 +27,6 @@ bool StderrIsTerminal() {
 #else
     return isatty(fileno(stderr)) != 0;
 #endif
-}
-
-int Fail(const Exception& failure) {
-    std::fprintf(stderr, "hzl: %s\n", failure.Message().c_str());
-    return ExitFailure;
 }
 
 // Percent of the input packed, rewritten in place on the terminal.

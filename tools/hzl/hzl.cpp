@@ -1,34 +1,31 @@
 // hzl: the packager's command-line tool for "!HZL" compressed payload files.
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "exception.h"
+#include "exit_codes.h"
 #include "expand_errors.h"
 #include "hzl_container.h"
 #include "file_commands.h"
 
 namespace {
 
-constexpr int ExitOk = 0;
-constexpr int ExitFailure = 1;
-constexpr int ExitUsage = 2;
+constexpr char Version[] = HZL_VERSION;
 
 constexpr const char* UsageText =
     "usage: hzl expand IN OUT   expand the compressed file IN into OUT\n"
     "       hzl pack [--fast] IN OUT\n"
     "                           compress the file IN into OUT; --fast: about\n"
     "                           twice as fast, a little larger\n"
-    "       hzl info IN         show the header of the compressed file IN\n";
+    "       hzl info IN         show the header of the compressed file IN\n"
+    "       hzl --help          show this text\n"
+    "       hzl --version       show the version\n";
 
 int Usage() {
     std::fputs(UsageText, stderr);
     return ExitUsage;
-}
-
-int Fail(const Exception& failure) {
-    std::fprintf(stderr, "hzl: %s\n", failure.Message().c_str());
-    return ExitFailure;
 }
 
 // The signature as text, with bytes outside printable ASCII in hex.
@@ -47,26 +44,33 @@ std::string ShowSignature(const std::uint8_t* bytes) {
 }
 
 int Info(const std::string& inputPath) {
-    std::FILE* file = std::fopen(inputPath.c_str(), "rb");
-    if (file == nullptr) {
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(inputPath.c_str(), "rb"), std::fclose);
+    if (!file) {
         return Fail(InputNotFound(inputPath));
     }
+    // The header's fields, read one by one as the expansion reads them.
+    constexpr std::size_t FieldSize = 4;
     std::uint8_t header[HzlHeaderSize] = {};
-    const std::size_t got = std::fread(header, 1, sizeof header, file);
+    std::size_t got = 0;
+    const auto readField = [&] {
+        if (std::fread(header + got, 1, FieldSize, file.get()) != FieldSize) {
+            throw ErrorReadingFrom(inputPath);
+        }
+        got += FieldSize;
+        return ReadLe32(header + got - FieldSize);
+    };
+    std::int32_t expandedSize = 0;
     long fileSize = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        fileSize = std::ftell(file);
-    }
-    std::fclose(file);
-    if (got != sizeof header || fileSize < 0) {
-        return Fail(ErrorReadingFrom(inputPath));
-    }
-    if (ReadLe32(header + HzlSignatureOffset) != HzlSignature) {
-        return Fail(NotACompressedFile(inputPath));
-    }
-    const auto expandedSize = static_cast<std::int32_t>(ReadLe32(header + HzlExpandedSizeOffset));
-    if (expandedSize < 0) {
-        return Fail(BadExpandedSize(inputPath));
+    try {
+        expandedSize = ReadHzlHeader(readField, inputPath);
+        if (std::fseek(file.get(), 0, SEEK_END) == 0) {
+            fileSize = std::ftell(file.get());
+        }
+        if (fileSize < 0) {
+            throw ErrorReadingFrom(inputPath);
+        }
+    } catch (const Exception& failure) {
+        return Fail(failure);
     }
     const long streamSize = fileSize - HzlHeaderSize;
     std::printf("signature:     %s\n", ShowSignature(header + HzlSignatureOffset).c_str());
@@ -87,6 +91,14 @@ int main(int argc, char** argv) {
         return Usage();
     }
     const std::string command = argv[1];
+    if (command == "--help" && argc == 2) {
+        std::fputs(UsageText, stdout);
+        return ExitOk;
+    }
+    if (command == "--version" && argc == 2) {
+        std::printf("hzl %s\n", Version);
+        return ExitOk;
+    }
     if (command == "expand" && argc == 4) {
         return ExpandCommand(argv[2], argv[3]);
     }

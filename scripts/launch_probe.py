@@ -9,33 +9,34 @@ it, and has launch_probe.exe open each copy by its short path, with its folder's
 short path as the directory, as the launcher does. Windows starts
 a program by its short path whatever the length of the long one; the value
 printed is what ShellExecuteA returned (33: started, 2: file not found).
-Each 32-bit run takes a minute or more where qemu runs 32-bit code."""
+The copies are named as the launcher's setup program, and the runs share a
+prefix in the first build's folder. Each 32-bit run takes a minute or more
+where qemu runs 32-bit code."""
 import os
 import shutil
 import subprocess
 import sys
 
+import payload_table
 import wine_runner as wine
 
-PROGRAM = "Setup.exe"
 
-
-def probe_folder(base, long_length):
-    """A folder below base whose program path has the given long length."""
+def probe_folder(base, long_length, program):
+    """A folder below base whose path to program has the given long length."""
     prefix = "Z:" + base.replace("/", "\\")
     parts = []
-    remaining = long_length - len(prefix) - len("\\" + PROGRAM)
+    remaining = long_length - len(prefix) - len("\\" + program)
     while remaining > 0:
         part = min(40, remaining - 1)
         parts.append(chr(ord("e") + len(parts)) * part)
         remaining -= part + 1
     folder = os.path.join(base, *parts)
     os.makedirs(folder)
-    return folder, "\\".join([prefix] + parts + [PROGRAM])
+    return folder, "\\".join([prefix] + parts + [program])
 
 
-def short_form(probe64, long_path):
-    completed = subprocess.run([wine.WINE64, probe64, "--short", long_path], env=wine._env(),
+def short_form(prefix, probe64, long_path):
+    completed = subprocess.run([wine.WINE64, probe64, "--short", long_path], env=wine.wine_env(prefix),
                                stdin=subprocess.DEVNULL, capture_output=True, check=True)
     return completed.stdout.decode("latin-1").strip()
 
@@ -43,18 +44,20 @@ def short_form(probe64, long_path):
 def main(builds):
     probe64 = next(os.path.join(b, "tests", "wine", "launch_probe.exe") for b in builds
                    if wine.wine_loader(os.path.join(b, "tests", "wine", "launch_probe.exe")) == wine.WINE64)
-    wine.start_server()
+    program = payload_table.read(os.path.join(builds[0], "payload_table.txt")).setup_program
+    prefix = os.path.join(os.path.abspath(builds[0]), "wine", "launch-probe")
+    wine.keep_server(prefix)
     try:
-        base = os.path.join(wine.RUNS, "launch-probe")
+        base = prefix + "-runs"
         for build in builds:
             probe = os.path.join(build, "tests", "wine", "launch_probe.exe")
             for long_length in (250, 264):
                 shutil.rmtree(base, ignore_errors=True)
-                folder, long_path = probe_folder(base, long_length)
-                shutil.copy(probe, os.path.join(folder, PROGRAM))
+                folder, long_path = probe_folder(base, long_length, program)
+                shutil.copy(probe, os.path.join(folder, program))
                 # The folder's path, unlike the program's, stays short enough to ask for.
-                short = short_form(probe64, long_path[:-len(PROGRAM) - 1]) + "\\" + PROGRAM
-                result = subprocess.run([wine.wine_loader(probe), probe, short], env=wine._env(),
+                short = short_form(prefix, probe64, long_path[:-len(program) - 1]) + "\\" + program
+                result = subprocess.run([wine.wine_loader(probe), probe, short], env=wine.wine_env(prefix),
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL, timeout=900)
                 bits = "64-bit" if wine.wine_loader(probe) == wine.WINE64 else "32-bit"
@@ -62,7 +65,7 @@ def main(builds):
                       f"ShellExecuteA returned {result.returncode}")
         shutil.rmtree(base, ignore_errors=True)
     finally:
-        wine.stop_server()
+        wine.end_server(prefix)
 
 
 if __name__ == "__main__":

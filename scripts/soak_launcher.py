@@ -12,8 +12,6 @@ import zlib
 
 import wine_runner as wine
 
-PAYLOAD = ["QuodraServMan.ex_", "QuodraServ.ex_", "QuodraServMan.ch_", "Liesmich.txt", "Vertrag.txt", "Setup.ex_",
-           "Setup.lst"]
 REPORT = "setup-report.txt"
 
 
@@ -30,7 +28,7 @@ def check_run(result, expected, image_line):
     if not wine.wait_for_file(report):
         return "the setup program left no report"
     wine.wait_for_setup_program()
-    if os.listdir(result.temp) != [wine.WORK_FOLDER_NAME]:
+    if os.listdir(result.temp) != [wine.payload().work_folder]:
         return f"the temporary folder holds {sorted(os.listdir(result.temp))}"
     files = result.work_files()
     if sorted(files) != sorted(list(expected) + [REPORT]):
@@ -39,22 +37,24 @@ def check_run(result, expected, image_line):
         if files[name] != data:
             return f"{name} differs from the set"
     if read(report).split(b"\r\n")[2] != image_line:
-        return "the started setup program was not the complete Setup.exe"
+        return f"the started setup program was not the complete {wine.payload().setup_program}"
     return None
 
 
 def main(count, program, demo_set, demo_setup):
-    expected = {name: read(os.path.join(demo_set, name)) for name in PAYLOAD}
-    expected["Setup.exe"] = read(demo_setup)
-    image_line = b"image: %d bytes, CRC-32 %08x" % (len(expected["Setup.exe"]), zlib.crc32(expected["Setup.exe"]))
+    table = wine.payload()
+    expected = {name: read(os.path.join(demo_set, name)) for name in table.files()}
+    setup = expected[table.setup_program] = read(demo_setup)
+    image_line = b"image: %d bytes, CRC-32 %08x" % (len(setup), zlib.crc32(setup))
     wine.start_server()
     failures = 0
     started = time.monotonic()
     try:
         temp = wine.new_temp("soak")
         for index in range(count):
-            if os.path.exists(os.path.join(temp, wine.WORK_FOLDER_NAME, REPORT)):
-                os.remove(os.path.join(temp, wine.WORK_FOLDER_NAME, REPORT))
+            report = os.path.join(temp, table.work_folder, REPORT)
+            if os.path.exists(report):
+                os.remove(report)
             problem = check_run(wine.run(program, temp), expected, image_line)
             if problem:
                 failures += 1

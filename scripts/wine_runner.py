@@ -1,36 +1,209 @@
-"""Runs the real launcher under Wine and reads back what it did.
+#!/usr/bin/env python3
+"""The one Wine runner of the checkout: Wine's programs, prefixes, the
+persistent wineserver, and runs of the launcher read back from their traces.
 
-What a run did is read from three sources: the files it left in its
-temporary folder, its exit code, and a relay trace of the Win32 calls that
-the launcher's own process made (WINEDEBUG=+relay, filtered to the calls
+Prefixes. One template prefix serves the whole checkout (build/wine/template),
+as making one takes minutes where qemu runs 32-bit code. Every other prefix
+is a hard-linked copy of it, made again when the template is made again;
+the builds keep theirs in their own folders.
+
+As a command, for the scripts and ctest:
+  wine_runner.py prefix DIR              makes DIR a ready prefix
+  wine_runner.py server start|stop DIR   keeps a wineserver alive for DIR, or ends it
+  wine_runner.py exec DIR PROGRAM ARGS   runs a Windows program in DIR (ctest's emulator)
+
+Launcher runs. What a run did is read from three sources: the files it left
+in its temporary folder, its exit code, and a relay trace of the Win32 calls
+that the launcher's own process made (WINEDEBUG=+relay, filtered to the calls
 listed in RELAY_CALLS).
 
-All runs share one Wine prefix (WINE_LAUNCHER_PREFIX, by default
-build/wine/launcher), with one wineserver kept alive for the whole test
-program, so a 64-bit run costs a fraction of a second. Where qemu-user runs
-32-bit code, each 32-bit start costs about a minute instead; WINE_START_TIMEOUT
-then gives the seconds that one start may take. Each run gets a fresh
-temporary folder: the prefix's T: drive points at it, and TMP and TEMP are
-T:\\ unless a run asks for another value. Runs therefore must not overlap
-(ctest keeps them apart with a resource lock).
+All runs share one Wine prefix (WINE_LAUNCHER_PREFIX), with one wineserver
+kept alive for the whole test program, so a 64-bit run costs a fraction of a
+second. Where qemu-user runs 32-bit code, each 32-bit start costs about a
+minute instead; WINE_START_TIMEOUT then gives the seconds that one start may
+take. Each run gets a fresh temporary folder: the prefix's T: drive points at
+it, and TMP and TEMP are T:\\ unless a run asks for another value. Runs
+therefore must not overlap (ctest keeps them apart with a resource lock).
+The payload table of the launcher's build comes from PAYLOAD_TABLE.
 """
 import contextlib
+import fcntl
+import functools
 import os
 import re
 import shutil
 import struct
 import subprocess
+import sys
 import time
 from dataclasses import dataclass, field
 
-ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-PREFIX = os.environ.get("WINE_LAUNCHER_PREFIX", os.path.join(ROOT, "build", "wine", "launcher"))
+import payload_table
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
+TEMPLATE = os.path.join(ROOT, "build", "wine", "template")
+PREFIX = os.environ.get("WINE_LAUNCHER_PREFIX", "")
 RUNS = PREFIX + "-runs"
 START_TIMEOUT = int(os.environ.get("WINE_START_TIMEOUT", "60"))
-WINE32 = "/usr/lib/wine/wine"
-WINE64 = "/usr/lib/wine/wine64"
-WINESERVER = next(p for p in ("/usr/lib/wine/wineserver64", "/usr/lib/wine/wineserver32", "/usr/bin/wineserver")
-                  if os.path.exists(p))
+# Every prefix's temporary folder, TMP and TEMP, is this drive.
+TEMP_DRIVE = "T:\\"
+
+# Wine's programs. A 64-bit prefix runs 32-bit and 64-bit programs alike.
+WINE_PROGRAMS = "/usr/lib/wine"
+WINE32 = os.path.join(WINE_PROGRAMS, "wine")
+WINE64 = os.path.join(WINE_PROGRAMS, "wine64")
+WINESERVER_CANDIDATES = ("wineserver64", "wineserver32")
+
+
+@functools.lru_cache(maxsize=None)
+def wineserver():
+    for name in WINESERVER_CANDIDATES:
+        path = os.path.join(WINE_PROGRAMS, name)
+        if os.path.exists(path):
+            return path
+    raise FileNotFoundError(f"no wineserver in {WINE_PROGRAMS}")
+
+
+def wine_loader(program):
+    """Wine's loader for a Windows program: the 64-bit one for an x86_64 program."""
+    with open(program, "rb") as f:
+        header = f.read(4096)
+    pe = struct.unpack_from("<I", header, 0x3C)[0]
+    machine = struct.unpack_from("<H", header, pe + 4)[0]
+    return WINE64 if machine == 0x8664 else WINE32
+
+
+def wine_env(prefix, debug="-all"):
+    # Wine takes only an absolute prefix.
+    return dict(os.environ, WINEPREFIX=os.path.abspath(prefix), WINEDEBUG=debug, WINEDLLOVERRIDES="mscoree,mshtml=")
+
+
+def _quiet(args, **kwargs):
+    # Wine's helper processes keep the stderr they are started with; behind a
+    # pipe every run would then wait for them. Their output goes nowhere.
+    return subprocess.run(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                          **kwargs)
+
+
+def i386_execution():
+    """native, emulated or refused: see scripts/i386-execution."""
+    return subprocess.run([os.path.join(ROOT, "scripts", "i386-execution")], stdout=subprocess.PIPE, text=True,
+                          check=True).stdout.strip()
+
+
+def _ready(prefix):
+    path = os.path.join(prefix, ".ready")
+    if not os.path.exists(path):
+        return None
+    with open(path, encoding="ascii") as f:
+        return f.read()
+
+
+def _make_template():
+    # A template made while 32-bit programs could not run has no working
+    # 32-bit half: its 32-bit programs fail with "could not load kernel32.dll".
+    i386 = i386_execution()
+    ready = _ready(TEMPLATE)
+    if ready is not None and "i386=refused\n" in ready and i386 != "refused":
+        print("wine_runner: the template prefix was made while 32-bit programs could not run; making it again",
+              file=sys.stderr)
+        ready = None
+    if ready is not None:
+        return
+    if i386 == "emulated":
+        print("wine_runner: making the template prefix; its 32-bit half runs under qemu and takes minutes",
+              file=sys.stderr)
+    shutil.rmtree(TEMPLATE, ignore_errors=True)
+    os.makedirs(os.path.join(TEMPLATE, "tmp"))
+    env = wine_env(TEMPLATE)
+    _quiet([WINE64, "wineboot", "-i"], env=env, check=True)
+    for key, name, kind, value in ((r"HKCU\Software\Wine\WineDbg", "ShowCrashDialog", "REG_DWORD", "0"),
+                                   (r"HKCU\Environment", "TMP", "REG_SZ", TEMP_DRIVE),
+                                   (r"HKCU\Environment", "TEMP", "REG_SZ", TEMP_DRIVE)):
+        _quiet([WINE64, "reg", "add", key, "/v", name, "/t", kind, "/d", value, "/f"], env=env, check=True)
+    _quiet([wineserver(), "-w"], env=env, check=True)
+    _point_temp_drive(TEMPLATE, os.path.join(TEMPLATE, "tmp"))
+    with open(os.path.join(TEMPLATE, ".ready"), "w", encoding="ascii") as f:
+        f.write(f"i386={i386}\nmade={time.time()}\n")
+
+
+def _point_temp_drive(prefix, folder):
+    drive = os.path.join(prefix, "dosdevices", "t:")
+    if os.path.lexists(drive):
+        os.remove(drive)
+    os.symlink(folder, drive)
+
+
+def make_prefix(target):
+    """Makes target a ready prefix: a hard-linked copy of the template (made
+    first when there is none), with registry files of its own. Returns at
+    once when target is a copy of the current template."""
+    # Its temporary drive links to it by an absolute path.
+    target = os.path.abspath(target)
+
+    def current():
+        ready = _ready(TEMPLATE)
+        return ready is not None and ready == _ready(target)
+
+    if current():
+        return
+    os.makedirs(os.path.dirname(TEMPLATE), exist_ok=True)
+    with open(os.path.join(os.path.dirname(TEMPLATE), ".lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if current():
+            return
+        _make_template()
+        if target == TEMPLATE:
+            return
+        shutil.rmtree(target, ignore_errors=True)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        subprocess.run(["cp", "-al", TEMPLATE, target], check=True)
+        # Wine rewrites its registry files in place: each prefix has its own.
+        for name in os.listdir(TEMPLATE):
+            if name.endswith(".reg") or name == ".ready":
+                os.remove(os.path.join(target, name))
+                shutil.copy(os.path.join(TEMPLATE, name), os.path.join(target, name))
+        os.makedirs(os.path.join(target, "tmp"), exist_ok=True)
+        _point_temp_drive(target, os.path.join(target, "tmp"))
+
+
+def keep_server(prefix):
+    """Makes the prefix and keeps a wineserver alive for it, so that each
+    Windows program starts in a fraction of a second. A server left from an
+    earlier run is ended first: it may belong to another display."""
+    make_prefix(prefix)
+    env = wine_env(prefix)
+    _quiet([wineserver(), "-k"], env=env)
+    # Started with its output sent nowhere: a server that holds on to the
+    # stderr of ctest would keep every later test waiting for it.
+    _quiet([wineserver(), "-p"], env=env)
+    _quiet([WINE64, "cmd", "/c", "exit"], env=env, timeout=120)
+
+
+def end_server(prefix):
+    _quiet([wineserver(), "-k"], env=wine_env(prefix))
+
+
+def exec_program(prefix, program, args):
+    """Replaces this process with the Windows program run in the prefix."""
+    make_prefix(prefix)
+    loader = wine_loader(program)
+    os.execve(loader, [loader, program, *args], wine_env(prefix))
+
+
+def main(argv):
+    if len(argv) == 2 and argv[0] == "prefix":
+        make_prefix(argv[1])
+    elif len(argv) == 3 and argv[0] == "server" and argv[1] in ("start", "stop"):
+        (keep_server if argv[1] == "start" else end_server)(argv[2])
+    elif len(argv) >= 3 and argv[0] == "exec":
+        exec_program(argv[1], argv[2], argv[3:])
+    else:
+        print("usage: wine_runner.py prefix DIR | server start|stop DIR | exec DIR PROGRAM [ARGS...]",
+              file=sys.stderr)
+        return 2
+    return 0
+
 
 RELAY_CALLS = [
     "kernel32.SetDefaultDllDirectories", "kernel32.GetTempPathW", "kernel32.GetShortPathNameW",
@@ -39,10 +212,6 @@ RELAY_CALLS = [
     "shell32.ShellExecuteA",
     "user32.MessageBoxA", "user32.RegisterClassA", "user32.CreateWindowExA", "user32.SetWindowTextA",
 ]
-
-TEMP_DRIVE = "T:\\"
-WORK_FOLDER_NAME = "Inst-Setup_BrenvikServer"
-
 
 @dataclass
 class Call:
@@ -71,7 +240,7 @@ class RunResult:
         return [c for c in self.calls if c.name == name]
 
     def work_folder(self):
-        return os.path.join(self.temp, WORK_FOLDER_NAME)
+        return os.path.join(self.temp, payload().work_folder)
 
     def work_files(self):
         """The working folder's files and their bytes."""
@@ -92,38 +261,33 @@ def windows_path(*parts):
     return (TEMP_DRIVE + "\\".join(parts)).encode("ascii")
 
 
-def wine_loader(program):
-    with open(program, "rb") as f:
-        header = f.read(4096)
-    pe = struct.unpack_from("<I", header, 0x3C)[0]
-    machine = struct.unpack_from("<H", header, pe + 4)[0]
-    return WINE64 if machine == 0x8664 else WINE32
+@functools.lru_cache(maxsize=None)
+def payload():
+    """The payload table of the launcher's build."""
+    return payload_table.read(os.environ["PAYLOAD_TABLE"])
 
 
-def _env(debug="-all"):
-    env = dict(os.environ, WINEPREFIX=PREFIX, WINEDEBUG=debug, WINEDLLOVERRIDES="mscoree,mshtml=")
-    return env
+def launcher_prefix():
+    """The prefix of the launcher's runs; the scripts and ctest name one in
+    the build folder."""
+    if not PREFIX:
+        raise RuntimeError("WINE_LAUNCHER_PREFIX names no prefix for the launcher's runs")
+    return PREFIX
 
 
-def _quiet(args, **kwargs):
-    # Wine's helper processes keep the stderr they are started with; behind a
-    # pipe every run would then wait for them. Their output goes nowhere.
-    return subprocess.run(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                          **kwargs)
+def launcher_env(debug="-all"):
+    """The environment of a run in the launcher's prefix."""
+    return wine_env(launcher_prefix(), debug)
 
 
 def reg_add(key, name, value, kind="REG_SZ"):
-    _quiet([WINE64, "reg", "add", key, "/v", name, "/t", kind, "/d", value, "/f"], env=_env(), check=True)
-
-
-def reg_delete(key, name):
-    _quiet([WINE64, "reg", "delete", key, "/v", name, "/f"], env=_env())
+    _quiet([WINE64, "reg", "add", key, "/v", name, "/t", kind, "/d", value, "/f"], env=launcher_env(), check=True)
 
 
 def prepare_prefix():
     # A copy of an older template is made anew, without this marker; the
     # marker holds the traced calls, so that a changed list is set again.
-    subprocess.run([os.path.join(ROOT, "scripts", "wine-prefix"), PREFIX], check=True)
+    make_prefix(launcher_prefix())
     marker = os.path.join(PREFIX, ".launcher-ready")
     relay = ";".join(RELAY_CALLS)
     if os.path.exists(marker):
@@ -134,33 +298,28 @@ def prepare_prefix():
     # A virtual desktop draws captions and closes windows quickly.
     reg_add(r"HKCU\Software\Wine\Explorer", "Desktop", "Default")
     reg_add(r"HKCU\Software\Wine\Explorer\Desktops", "Default", "800x600")
-    _quiet([WINESERVER, "-w"], env=_env())
+    _quiet([wineserver(), "-w"], env=launcher_env())
     with open(marker, "w", encoding="ascii") as f:
         f.write(relay)
 
 
 def start_server():
-    """Prepares the prefix and keeps a wineserver alive for it."""
+    """Prepares the launcher's prefix and keeps a wineserver alive for it."""
     prepare_prefix()
-    _quiet([WINESERVER, "-k"], env=_env())
-    subprocess.Popen([WINESERVER, "-p"], env=_env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                     stderr=subprocess.DEVNULL).wait()
-    _quiet([WINE64, "cmd", "/c", "exit"], env=_env(), timeout=120)
+    keep_server(PREFIX)
 
 
 def stop_server():
-    _quiet([WINESERVER, "-k"], env=_env())
+    end_server(PREFIX)
 
 
 def new_temp(name):
     """A fresh temporary folder for a run, behind the T: drive."""
+    prefix = launcher_prefix()
     temp = os.path.join(RUNS, name)
     shutil.rmtree(temp, ignore_errors=True)
     os.makedirs(temp)
-    drive = os.path.join(PREFIX, "dosdevices", "t:")
-    if os.path.lexists(drive):
-        os.remove(drive)
-    os.symlink(temp, drive)
+    _point_temp_drive(prefix, temp)
     return temp
 
 
@@ -182,7 +341,7 @@ def _trace_path(temp, suffix=""):
 
 def _start_traced(args, trace_file, env=None):
     """Starts a Windows program with its relay trace going to trace_file."""
-    return subprocess.Popen(args, env=env or _env("-all,+relay,+pid"), stdin=subprocess.DEVNULL,
+    return subprocess.Popen(args, env=env or launcher_env("-all,+relay,+pid"), stdin=subprocess.DEVNULL,
                             stdout=subprocess.DEVNULL, stderr=trace_file)
 
 
@@ -205,7 +364,7 @@ def run(program, temp, timeout=START_TIMEOUT, locale=None):
     """Runs the program once with the given temporary folder (from new_temp)
     and returns what it did. Wine takes the program's Windows locale, and so
     its ANSI code page, from the Unix locale given (hi_IN.UTF-8: UTF-8)."""
-    env = _env("-all,+relay,+pid")
+    env = launcher_env("-all,+relay,+pid")
     if locale:
         env["LC_ALL"] = locale
     with open(_trace_path(temp), "wb") as trace_file:
@@ -260,9 +419,11 @@ def wait_for_file(path, timeout=START_TIMEOUT):
 
 def wait_for_setup_program(timeout=START_TIMEOUT):
     """Waits until no setup program started from a working folder runs."""
+    # Its Windows path as ps shows it: the folder, a separator, the program.
+    pattern = payload().work_folder + "." + payload().setup_program.replace(".", r"\.")
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
-        if subprocess.run(["pgrep", "-f", WORK_FOLDER_NAME + r".Setup\.exe"], stdout=subprocess.DEVNULL).returncode:
+        if subprocess.run(["pgrep", "-f", pattern], stdout=subprocess.DEVNULL).returncode:
             return
         time.sleep(0.05)
     raise TimeoutError("the started setup program did not end")
@@ -322,7 +483,8 @@ def parse_trace(trace):
 def held_open(hold_program, windows_file, unix_signal, windows_signal):
     """Keeps a file open without sharing, from another Windows process,
     for the runs inside."""
-    holder = subprocess.Popen([wine_loader(hold_program), hold_program, windows_file, windows_signal], env=_env(),
+    holder = subprocess.Popen([wine_loader(hold_program), hold_program, windows_file, windows_signal],
+                              env=launcher_env(),
                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         _wait_for_signal(holder, unix_signal, f"could not hold {windows_file} open")
@@ -373,3 +535,7 @@ def setup_list_value(path, key):
             if line.startswith(key + "="):
                 return line[len(key) + 1:]
     return None
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -8,8 +8,6 @@
 #include <system_error>
 #include <utility>
 
-#include "pack_errors.h"
-
 namespace {
 
 // The temporary file that an interrupt must delete, if any. The handler
@@ -62,7 +60,8 @@ void StagedOutput::Commit() {
     std::error_code error;
     std::filesystem::rename(temporaryPath_, targetPath_, error);
     if (error) {
-        throw CannotReplace(targetPath_, error.message());
+        throw EStagedOutputError("cannot move the finished output into place as " + targetPath_ + ": " +
+                                 error.message());
     }
     committed_ = true;
 }

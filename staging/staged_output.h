@@ -1,6 +1,9 @@
 #pragma once
 
 #include <string>
+#include <utility>
+
+#include "exception.h"
 
 // An output file that appears under its name only when it is complete. It is
 // written under a temporary name in the same folder and then renamed over
@@ -11,6 +14,12 @@
 // One staged output is active at a time in a process; the interrupt handler
 // that it installs deletes the temporary file and ends the process as the
 // signal would have.
+// The finished output cannot be moved into place.
+class EStagedOutputError : public Exception {
+public:
+    explicit EStagedOutputError(std::string message) : Exception("EStagedOutputError", std::move(message)) {}
+};
+
 class StagedOutput {
 public:
     // Chooses a temporary name beside `targetPath` that no file has yet; it
@@ -26,8 +35,8 @@ public:
     const std::string& TargetPath() const { return targetPath_; }
 
     // Renames the written temporary file to the target, replacing a file
-    // there. Raises EPackError when that fails; the temporary file is then
-    // deleted by the destructor.
+    // there. Raises EStagedOutputError when that fails; the temporary file is
+    // then deleted by the destructor.
     void Commit();
 
 private:
