@@ -21,13 +21,19 @@
 // copy of it, assigned back when the match is done, so that the compiler can
 // keep the copy's state in registers. After a failure inside a match the
 // caller's sink is left as it was before that match.
+//
+// A source that offers TakeIfHeld and a sink that offers SpaceFor and
+// Advance (see below) get the same effects with fewer branches: while the
+// source holds a byte and the sink's block has room for a whole match, each
+// literal or match goes straight into the block, as that many one-byte calls
+// would put it there.
 namespace LzhDecoding {
 
-constexpr unsigned RingMask = RingSize - 1;
 constexpr std::uint8_t Space = 0x20;
 // A match symbol minus this is its length.
 constexpr unsigned MatchLengthBias = 255 - MatchThreshold;
 constexpr unsigned LiteralCount = 256;
+static_assert(SymbolCount < 2 * LiteralCount);
 
 // Whether a source also offers TakeIfHeld(wanted, byte): when it holds a byte
 // unread, it takes `wanted` (0 or 1) bytes, as that many one-byte calls
@@ -103,6 +109,26 @@ public:
 
     unsigned HeldBits() const { return count_; }
 
+    // When the source holds a byte: reads a distance code if isMatch is 1,
+    // as DecodeDistance does, or nothing if it is 0, without a branch
+    // between the two; sets distance (any value for no code) and returns
+    // true. Otherwise returns false and reads nothing.
+    bool DistanceIfHeld(unsigned isMatch, unsigned& distance) {
+        unsigned byte = 0;
+        if (!source_.TakeIfHeld(isMatch, byte)) {
+            return false;
+        }
+        bits_ |= static_cast<std::uint32_t>(byte) << (24 - count_);
+        count_ += 8 * isMatch;
+        const unsigned head = Peek(8);
+        const unsigned codeLength = 8u + DistLenTable[head] - 2u;
+        const unsigned code = Peek(codeLength);
+        Skip(codeLength & (0u - isMatch));
+        EndCode();
+        distance = (static_cast<unsigned>(DistHighTable[head]) << 6) | (code & 0x3F);
+        return true;
+    }
+
 private:
     Source& source_;
     std::uint32_t bits_ = 0;
@@ -146,35 +172,67 @@ unsigned DecodeDistance(BitReader<Source>& reader) {
     return (static_cast<unsigned>(DistHighTable[head]) << 6) | (code & 0x3F);
 }
 
-// Copies length bytes from window position from on to position r and on,
-// each to the sink; returns the next write position. Byte by byte, so that
-// a source range overlapping the bytes being written repeats them. It runs
-// out of line on a copy of the sink, which the compiler can keep in
-// registers, and puts the copy back when the match is done.
+// Whether a sink also offers SpaceFor(room) and Advance(count): a pointer to
+// where its next `room` bytes go when that many fit without a write (else
+// nullptr), and the taking of the first `count` of them, as that many
+// one-byte calls would.
+template <typename Sink, typename = void>
+struct PutsInPlace : std::false_type {};
 template <typename Sink>
-[[gnu::noinline]] unsigned CopyMatch(std::uint8_t* ring, unsigned r, unsigned from, unsigned length, Sink& sink) {
+struct PutsInPlace<Sink, std::void_t<decltype(std::declval<Sink&>().SpaceFor(std::size_t{})),
+                                     decltype(std::declval<Sink&>().Advance(std::size_t{}))>> : std::true_type {};
+
+// A match is copied in pieces of this many bytes where its source ends at
+// least that far behind the write position.
+constexpr unsigned CopyPiece = 16;
+
+// Copies length bytes from `from` on to the write position, each to the sink;
+// returns the new write position. Byte by byte, so that a source overlapping
+// the bytes being written repeats them. It runs out of line on a copy of the
+// sink, which the compiler can keep in registers, and puts the copy back
+// when the match is done.
+template <typename Sink>
+[[gnu::noinline]] std::uint8_t* CopyMatch(std::uint8_t* target, const std::uint8_t* from, unsigned length,
+                                          Sink& sink) {
     Sink local = sink;
     std::uint16_t ignored = 0;
-    if (r + length <= RingSize && from + length <= RingSize) {
-        // Neither range wraps round the end of the window.
-        const std::uint8_t* source = ring + from;
-        std::uint8_t* target = ring + r;
-        for (const std::uint8_t* const end = source + length; source != end; ++source, ++target) {
-            const std::uint8_t byte = *source;
-            local(&byte, 1, ignored);
-            *target = byte;
-        }
-        r = (r + length) & RingMask;
-    } else {
-        for (unsigned k = 0; k < length; ++k) {
-            const std::uint8_t byte = ring[(from + k) & RingMask];
-            local(&byte, 1, ignored);
-            ring[r] = byte;
-            r = (r + 1) & RingMask;
-        }
+    for (const std::uint8_t* const end = from + length; from != end; ++from, ++target) {
+        const std::uint8_t byte = *from;
+        local(&byte, 1, ignored);
+        *target = byte;
     }
     sink = local;
-    return r;
+    return target;
+}
+
+// One item put straight into the sink's block and the window, a literal or a
+// match, without a branch between the two (matchMask is all ones for a
+// match, 0 for a literal): both copy whole pieces, the literal from the write
+// position with its byte set after. The bytes past length that the pieces
+// write, in the window and in the block, are written again before they count.
+inline void PutItem(std::uint8_t* target, std::uint8_t* out, unsigned matchMask, unsigned symbol, unsigned distance,
+                    unsigned length) {
+    const unsigned back = (distance + 1) & matchMask;
+    const std::uint8_t* const from = target - back;
+    // A match whose source overlaps the first piece it writes.
+    if (back - 1 < CopyPiece - 1) {
+        for (unsigned k = 0; k < length; ++k) {
+            target[k] = from[k];
+            out[k] = target[k];
+        }
+        return;
+    }
+    unsigned k = 0;
+    do {
+        std::uint8_t piece[CopyPiece];
+        std::memcpy(piece, from + k, CopyPiece);
+        std::memcpy(target + k, piece, CopyPiece);
+        std::memcpy(out + k, piece, CopyPiece);
+        k += CopyPiece;
+    } while (k < length);
+    const auto first = static_cast<std::uint8_t>((from[0] & matchMask) | (symbol & ~matchMask));
+    target[0] = first;
+    out[0] = first;
 }
 
 // Decodes from source into sink until at least expandedSize bytes have been
@@ -183,31 +241,50 @@ template <typename Source, typename Sink>
 int LzhDecodeWith(std::int32_t expandedSize, Source& source, Sink& sink) {
     LzhTables tables = AllocTables();
     LzhTree& tree = *tables.Tree;
-    std::uint8_t* const ring = tables.Ring.get();
+    std::uint8_t* const window = tables.Window.get();
     InitModel(tree);
     // The whole window starts as spaces, not only the part before the first
     // write position: a stream that copies from the rest before writing
     // there then decodes as the peer LHA decoders decode it.
-    std::memset(ring, Space, RingSize);
+    std::memset(window, Space, RingSize);
 
     BitReader<Source> reader(source);
     // Goes below 0 when the last match runs past expandedSize, by less than
     // MaxMatch.
     std::int32_t remaining = expandedSize;
-    unsigned r = RingFill;
+    std::uint8_t* w = window + RingSize;
+    std::uint8_t* const windowLast = window + WindowSize - WindowRoom;
     std::uint16_t ignored = 0;
     while (remaining > 0) {
+        if (w > windowLast) {
+            std::memmove(window, w - RingSize, RingSize);
+            w = window + RingSize;
+        }
         const unsigned symbol = DecodeSymbol(tree, reader);
-        if (symbol < LiteralCount) {
+        // Symbols stay below 2 * LiteralCount.
+        const unsigned isMatch = symbol / LiteralCount;
+        if constexpr (PutsInPlace<Sink>::value && TakesWithoutBranch<Source>::value) {
+            std::uint8_t* const out = sink.SpaceFor(WindowRoom);
+            unsigned distance = 0;
+            if (out != nullptr && reader.DistanceIfHeld(isMatch, distance)) {
+                const unsigned matchMask = 0u - isMatch;
+                const unsigned length = 1u + ((symbol - MatchLengthBias - 1u) & matchMask);
+                PutItem(w, out, matchMask, symbol, distance, length);
+                sink.Advance(length);
+                w += length;
+                remaining -= static_cast<std::int32_t>(length);
+                continue;
+            }
+        }
+        if (isMatch == 0) {
             const auto byte = static_cast<std::uint8_t>(symbol);
             sink(&byte, 1, ignored);
-            ring[r] = byte;
-            r = (r + 1) & RingMask;
+            *w++ = byte;
             --remaining;
         } else {
             const unsigned distance = DecodeDistance(reader);
             const unsigned length = symbol - MatchLengthBias;
-            r = CopyMatch(ring, r, (r - distance - 1) & RingMask, length, sink);
+            w = CopyMatch(w, w - distance - 1, length, sink);
             remaining -= static_cast<std::int32_t>(length);
         }
     }

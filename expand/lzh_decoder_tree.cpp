@@ -147,12 +147,12 @@ void UpdateWithMoves(LzhTree& tree, unsigned node) noexcept {
 
 LzhTables AllocTables() {
     LzhTables tables;
-    tables.Ring.reset(new (std::nothrow) std::uint8_t[RingAllocSize]);
-    if (tables.Ring) {
+    tables.Window.reset(new (std::nothrow) std::uint8_t[WindowSize]);
+    if (tables.Window) {
         tables.Tree.reset(new (std::nothrow) LzhTree);
     }
-    if (!tables.Ring || !tables.Tree) {
-        tables.Ring.reset();
+    if (!tables.Window || !tables.Tree) {
+        tables.Window.reset();
         throw NoMemoryForTables();
     }
     return tables;

@@ -85,12 +85,19 @@ inline void UpdateModel(LzhTree& tree, unsigned leafCode) {
 
 // The decoder's tables for one decode: the window and the tree.
 struct LzhTables {
-    std::unique_ptr<std::uint8_t[]> Ring;
+    std::unique_ptr<std::uint8_t[]> Window;
     std::unique_ptr<LzhTree> Tree;
 };
 
-// Bytes obtained for the window; only positions 0..RingSize - 1 are used.
-constexpr std::size_t RingAllocSize = RingSize + MaxMatch - 1;
+// The window is one run of memory rather than a ring of RingSize bytes: the
+// RingSize bytes written last stand right before the write position, so that
+// no copy wraps. The write position moves on until fewer than WindowRoom
+// bytes are left after it; then the last RingSize bytes move back to the
+// start.
+constexpr std::size_t WindowSize = 4 * RingSize;
+// Room for a whole match after the write position, in pieces of 16 bytes.
+constexpr std::size_t WindowRoom = 64;
+static_assert(WindowRoom >= MaxMatch && WindowRoom % 16 == 0);
 
 // Obtains the window, then the tree, without throwing, so that a shortage
 // gets this subsystem's own message: raises ElzhException "Cannot get memory
