@@ -23,17 +23,16 @@
 // caller's sink is left as it was before that match.
 //
 // A source that offers TakeIfHeld and a sink that offers SpaceFor and
-// Advance (see below) get the same effects with fewer branches: while the
-// source holds a byte and the sink's block has room for a whole match, each
-// literal or match goes straight into the block, as that many one-byte calls
-// would put it there.
+// Advance (see below) get the same effects with less work: the reader takes
+// the bytes that the source holds without a call, and while the sink's block
+// has room for a whole match, each literal or match goes straight into the
+// block, as that many one-byte calls would put it there.
 namespace LzhDecoding {
 
 constexpr std::uint8_t Space = 0x20;
 // A match symbol minus this is its length.
 constexpr unsigned MatchLengthBias = 255 - MatchThreshold;
 constexpr unsigned LiteralCount = 256;
-static_assert(SymbolCount < 2 * LiteralCount);
 
 // Whether a source also offers TakeIfHeld(wanted, byte): when it holds a byte
 // unread, it takes `wanted` (0 or 1) bytes, as that many one-byte calls
@@ -89,6 +88,14 @@ public:
 
     // One byte more; there is room for it while at most 16 bits are held.
     void Fetch() {
+        if constexpr (TakesWithoutBranch<Source>::value) {
+            unsigned held = 0;
+            if (source_.TakeIfHeld(1, held)) {
+                bits_ |= static_cast<std::uint32_t>(held) << (24 - count_);
+                count_ += 8;
+                return;
+            }
+        }
         std::uint8_t byte = 0;
         std::uint16_t got = 0;
         source_(&byte, 1, got);
@@ -108,26 +115,6 @@ public:
     }
 
     unsigned HeldBits() const { return count_; }
-
-    // When the source holds a byte: reads a distance code if isMatch is 1,
-    // as DecodeDistance does, or nothing if it is 0, without a branch
-    // between the two; sets distance (any value for no code) and returns
-    // true. Otherwise returns false and reads nothing.
-    bool DistanceIfHeld(unsigned isMatch, unsigned& distance) {
-        unsigned byte = 0;
-        if (!source_.TakeIfHeld(isMatch, byte)) {
-            return false;
-        }
-        bits_ |= static_cast<std::uint32_t>(byte) << (24 - count_);
-        count_ += 8 * isMatch;
-        const unsigned head = Peek(8);
-        const unsigned codeLength = 8u + DistLenTable[head] - 2u;
-        const unsigned code = Peek(codeLength);
-        Skip(codeLength & (0u - isMatch));
-        EndCode();
-        distance = (static_cast<unsigned>(DistHighTable[head]) << 6) | (code & 0x3F);
-        return true;
-    }
 
 private:
     Source& source_;
@@ -162,7 +149,7 @@ unsigned DecodeSymbol(LzhTree& tree, BitReader<Source>& reader) {
 // before the next), so that byte is fetched first; with the 8..15 bits held
 // before, that covers the longest code, 14 bits.
 template <typename Source>
-unsigned DecodeDistance(BitReader<Source>& reader) {
+[[gnu::always_inline]] inline unsigned DecodeDistance(BitReader<Source>& reader) {
     reader.Fetch();
     const unsigned head = reader.Peek(8);
     const unsigned codeLength = 8u + DistLenTable[head] - 2u;
@@ -205,17 +192,16 @@ template <typename Sink>
     return target;
 }
 
-// One item put straight into the sink's block and the window, a literal or a
-// match, without a branch between the two (matchMask is all ones for a
-// match, 0 for a literal): both copy whole pieces, the literal from the write
-// position with its byte set after. The bytes past length that the pieces
-// write, in the window and in the block, are written again before they count.
-inline void PutItem(std::uint8_t* target, std::uint8_t* out, unsigned matchMask, unsigned symbol, unsigned distance,
-                    unsigned length) {
-    const unsigned back = (distance + 1) & matchMask;
-    const std::uint8_t* const from = target - back;
-    // A match whose source overlaps the first piece it writes.
-    if (back - 1 < CopyPiece - 1) {
+// Copies a match straight into the sink's block and the window: length bytes
+// from distance + 1 behind the write position on. Where the source ends at
+// least CopyPiece bytes behind, in whole pieces: the bytes past length that
+// they write, in the window and in the block, are written again before they
+// count.
+inline void PutMatch(std::uint8_t* target, std::uint8_t* out, unsigned distance, unsigned length) {
+    const std::uint8_t* const from = target - distance - 1;
+    if (distance + 1 < CopyPiece) {
+        // The source overlaps the first piece: byte by byte, so that it
+        // repeats the bytes being written.
         for (unsigned k = 0; k < length; ++k) {
             target[k] = from[k];
             out[k] = target[k];
@@ -230,9 +216,6 @@ inline void PutItem(std::uint8_t* target, std::uint8_t* out, unsigned matchMask,
         std::memcpy(out + k, piece, CopyPiece);
         k += CopyPiece;
     } while (k < length);
-    const auto first = static_cast<std::uint8_t>((from[0] & matchMask) | (symbol & ~matchMask));
-    target[0] = first;
-    out[0] = first;
 }
 
 // Decodes from source into sink until at least expandedSize bytes have been
@@ -261,22 +244,27 @@ int LzhDecodeWith(std::int32_t expandedSize, Source& source, Sink& sink) {
             w = window + RingSize;
         }
         const unsigned symbol = DecodeSymbol(tree, reader);
-        // Symbols stay below 2 * LiteralCount.
-        const unsigned isMatch = symbol / LiteralCount;
-        if constexpr (PutsInPlace<Sink>::value && TakesWithoutBranch<Source>::value) {
+        if constexpr (PutsInPlace<Sink>::value) {
             std::uint8_t* const out = sink.SpaceFor(WindowRoom);
-            unsigned distance = 0;
-            if (out != nullptr && reader.DistanceIfHeld(isMatch, distance)) {
-                const unsigned matchMask = 0u - isMatch;
-                const unsigned length = 1u + ((symbol - MatchLengthBias - 1u) & matchMask);
-                PutItem(w, out, matchMask, symbol, distance, length);
+            if (out != nullptr) {
+                if (symbol < LiteralCount) {
+                    const auto byte = static_cast<std::uint8_t>(symbol);
+                    *out = byte;
+                    *w++ = byte;
+                    sink.Advance(1);
+                    --remaining;
+                    continue;
+                }
+                const unsigned distance = DecodeDistance(reader);
+                const unsigned length = symbol - MatchLengthBias;
+                PutMatch(w, out, distance, length);
                 sink.Advance(length);
                 w += length;
                 remaining -= static_cast<std::int32_t>(length);
                 continue;
             }
         }
-        if (isMatch == 0) {
+        if (symbol < LiteralCount) {
             const auto byte = static_cast<std::uint8_t>(symbol);
             sink(&byte, 1, ignored);
             *w++ = byte;
