@@ -1,5 +1,6 @@
 #include "lzh_decoder_tree.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -112,12 +113,10 @@ void RebuildModel(LzhTree& tree) noexcept {
     unsigned i = 0;
     for (j = SymbolCount; j < NodeCount; ++j, i += 2) {
         const auto f = static_cast<std::uint16_t>(tree.Freq[i] + tree.Freq[i + 1]);
-        // A new node goes above every node of equal weight.
-        unsigned k = j - 1;
-        while (f < tree.Freq[k]) {
-            --k;
-        }
-        ++k;
+        // A new node goes above every node of equal weight. The weights
+        // below j are ordered, so that place is found by halving.
+        const auto k =
+            static_cast<unsigned>(std::upper_bound(tree.Freq.begin(), tree.Freq.begin() + j, f) - tree.Freq.begin());
         const std::size_t moved = (j - k) * sizeof(std::uint16_t);
         std::memmove(&tree.Freq[k + 1], &tree.Freq[k], moved);
         std::memmove(&tree.Child[k + 1], &tree.Child[k], moved);
