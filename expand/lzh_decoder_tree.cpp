@@ -62,8 +62,13 @@ unsigned MoveUp(LzhTree& tree, unsigned c, std::uint16_t k) {
     tree.Freq[c] = tree.Freq[l];
     tree.Freq[l] = k;
     std::swap(tree.Child[c], tree.Child[l]);
-    std::swap(tree.Walk[2 * c], tree.Walk[2 * l]);
-    std::swap(tree.Walk[2 * c + 1], tree.Walk[2 * l + 1]);
+    // Both walk entries of each at once.
+    std::uint32_t walkOfC = 0;
+    std::uint32_t walkOfL = 0;
+    std::memcpy(&walkOfC, &tree.Walk[2 * c], sizeof walkOfC);
+    std::memcpy(&walkOfL, &tree.Walk[2 * l], sizeof walkOfL);
+    std::memcpy(&tree.Walk[2 * c], &walkOfL, sizeof walkOfL);
+    std::memcpy(&tree.Walk[2 * l], &walkOfC, sizeof walkOfC);
     AdoptChildren(tree, l);
     AdoptChildren(tree, c);
     RefreshParentWalk(tree, l);
