@@ -122,21 +122,27 @@ private:
     unsigned count_ = 0;
 };
 
-// Walks the tree from the root two levels per lookup to a leaf, reads the
-// code's bits, then updates the model; returns the symbol. Between codes the
-// reader holds at least 8 bits (all but before the first), enough for four
-// lookups.
+// Walks the tree from the root to a leaf, RootBits levels with the first
+// lookup and two with each after, reads the code's bits, then updates the
+// model; returns the symbol. Between codes the reader holds at least 8 bits
+// (all but before the first), enough for the first lookup and one more.
 template <typename Source>
 unsigned DecodeSymbol(LzhTree& tree, BitReader<Source>& reader) {
-    reader.HoldForCode(2);
-    unsigned next = tree.Walk[2u * tree.Child[RootNode] + reader.Peek(2)];
-    while (next < NodeCount) {
-        reader.Skip(2);
+    reader.HoldForCode(RootBits);
+    const unsigned root = tree.RootWalk[reader.Peek(RootBits)];
+    reader.Skip(root >> RootTakenShift);
+    unsigned next = root & WalkTargetMask;
+    if (next < NodeCount) {
         reader.HoldForCode(2);
         next = tree.Walk[2 * next + reader.Peek(2)];
+        while (next < NodeCount) {
+            reader.Skip(2);
+            reader.HoldForCode(2);
+            next = tree.Walk[2 * next + reader.Peek(2)];
+        }
+        // The flag, the top bit, marks a lookup that used only its first bit.
+        reader.Skip(2 - (next >> 15));
     }
-    // The flag, the top bit, marks a lookup that used only its first bit.
-    reader.Skip(2 - (next >> 15));
     reader.EndCode();
     const unsigned leafCode = next & WalkTargetMask;
     UpdateModel(tree, leafCode);

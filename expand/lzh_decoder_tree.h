@@ -25,6 +25,11 @@ constexpr std::uint16_t OneStepFlag = 0x8000;
 constexpr std::uint16_t WalkTargetMask = 0x3FF;
 static_assert(NodeCount + SymbolCount - 1 <= WalkTargetMask && WalkTargetMask < OneStepFlag);
 
+// Bits of a code that one lookup from the root takes.
+constexpr unsigned RootBits = 6;
+// Where a `RootWalk` entry holds the number of bits it takes.
+constexpr unsigned RootTakenShift = 12;
+
 // Weights looked at together by the scan for a node's new place.
 constexpr unsigned ScanWidth = 4;
 // The entry of `Parent` past those of the symbols, written when a leaf's
@@ -46,6 +51,16 @@ struct LzhTree {
     // from a node whose first child is f, Walk[2f + (two next bits)] is the
     // Child value two levels down, or the leaf reached one level down.
     std::array<std::uint16_t, 2 * NodeCount> Walk;
+    // RootBits steps down from the root, taking the bits of the index first
+    // to last: the Child value of the node reached, or the leaf reached
+    // before, with the number of bits that takes from RootTakenShift on.
+    std::array<std::uint16_t, 1u << RootBits> RootWalk;
+    // For the nodes down to RootBits below the root, which alone decide
+    // RootWalk: the depth (1..RootBits; 0 for any other node) and the bits
+    // of the code that leads to it. When a move changes one of them, the
+    // entries below it are set afresh.
+    std::array<std::uint8_t, NodeCount> NearRoot;
+    std::array<std::uint8_t, NodeCount> RootCode;
 };
 
 // Builds the starting tree: leaves 0..313 in symbol order, weight 1 each,
