@@ -8,14 +8,16 @@
 
 // The decoder's own form of the adaptive Huffman model. It holds the tree of
 // `LzhModel` (lzh_model.h), changed by exactly the same steps, plus a table
-// that lets a decode step go down two levels of the tree with one lookup.
+// that lets a decode step go down two levels of the tree with one lookup,
+// and one for the first RootBits levels from the root.
 //
 // Contract:
 // - `InitModel` gives the starting tree; `UpdateModel` runs after every
 //   decoded symbol with that symbol's leaf code (NodeCount + symbol), and
 //   rebuilds first when the root weight has reached `RebuildFreq`.
 // - Between updates, `Freq`, `Parent` and `Child` are those of `LzhModel`
-//   after the same symbols, and `Walk` matches `Child` (see below).
+//   after the same symbols, and `Walk`, `RootWalk`, `NearRoot` and
+//   `RootCode` match `Child` (see below).
 // - A leaf code passed to `UpdateModel` must be NodeCount..NodeCount + 313.
 namespace LzhDecoding {
 
