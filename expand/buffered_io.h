@@ -127,6 +127,17 @@ public:
         actualCount = count;
     }
 
+    // Where the next `room` bytes go when they fit in the block, so that
+    // taking them writes nothing out; otherwise nullptr. A caller may fill
+    // any of them and then take the first ones with Advance.
+    std::uint8_t* SpaceFor(std::size_t room) const {
+        return static_cast<std::size_t>(blockEnd_ - next_) >= room ? next_ : nullptr;
+    }
+
+    // Takes `count` bytes placed where SpaceFor pointed, no more than its
+    // room, as that many one-byte calls would.
+    void Advance(std::size_t count) { next_ += count; }
+
     // The bytes that this writer has taken, written out or pending.
     std::int64_t Taken() const { return writtenOut_ + Pending(); }
 

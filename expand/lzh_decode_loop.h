@@ -21,9 +21,14 @@
 // copy of it, assigned back when the match is done, so that the compiler can
 // keep the copy's state in registers. After a failure inside a match the
 // caller's sink is left as it was before that match.
+//
+// A source that offers TakeIfHeld and a sink that offers SpaceFor and
+// Advance (see below) get the same effects with less work: the reader takes
+// the bytes that the source holds without a call, and while the sink's block
+// has room for a whole match, each literal or match goes straight into the
+// block, as that many one-byte calls would put it there.
 namespace LzhDecoding {
 
-constexpr unsigned RingMask = RingSize - 1;
 constexpr std::uint8_t Space = 0x20;
 // A match symbol minus this is its length.
 constexpr unsigned MatchLengthBias = 255 - MatchThreshold;
@@ -83,6 +88,14 @@ public:
 
     // One byte more; there is room for it while at most 16 bits are held.
     void Fetch() {
+        if constexpr (TakesWithoutBranch<Source>::value) {
+            unsigned held = 0;
+            if (source_.TakeIfHeld(1, held)) {
+                bits_ |= static_cast<std::uint32_t>(held) << (24 - count_);
+                count_ += 8;
+                return;
+            }
+        }
         std::uint8_t byte = 0;
         std::uint16_t got = 0;
         source_(&byte, 1, got);
@@ -109,21 +122,27 @@ private:
     unsigned count_ = 0;
 };
 
-// Walks the tree from the root two levels per lookup to a leaf, reads the
-// code's bits, then updates the model; returns the symbol. Between codes the
-// reader holds at least 8 bits (all but before the first), enough for four
-// lookups.
+// Walks the tree from the root to a leaf, RootBits levels with the first
+// lookup and two with each after, reads the code's bits, then updates the
+// model; returns the symbol. Between codes the reader holds at least 8 bits
+// (all but before the first), enough for the first lookup and one more.
 template <typename Source>
 unsigned DecodeSymbol(LzhTree& tree, BitReader<Source>& reader) {
-    reader.HoldForCode(2);
-    unsigned next = tree.Walk[2u * tree.Child[RootNode] + reader.Peek(2)];
-    while (next < NodeCount) {
-        reader.Skip(2);
+    reader.HoldForCode(RootBits);
+    const unsigned root = tree.RootWalk[reader.Peek(RootBits)];
+    reader.Skip(root >> RootTakenShift);
+    unsigned next = root & WalkTargetMask;
+    if (next < NodeCount) {
         reader.HoldForCode(2);
         next = tree.Walk[2 * next + reader.Peek(2)];
+        while (next < NodeCount) {
+            reader.Skip(2);
+            reader.HoldForCode(2);
+            next = tree.Walk[2 * next + reader.Peek(2)];
+        }
+        // The flag, the top bit, marks a lookup that used only its first bit.
+        reader.Skip(2 - (next >> 15));
     }
-    // The flag, the top bit, marks a lookup that used only its first bit.
-    reader.Skip(2 - (next >> 15));
     reader.EndCode();
     const unsigned leafCode = next & WalkTargetMask;
     UpdateModel(tree, leafCode);
@@ -136,7 +155,7 @@ unsigned DecodeSymbol(LzhTree& tree, BitReader<Source>& reader) {
 // before the next), so that byte is fetched first; with the 8..15 bits held
 // before, that covers the longest code, 14 bits.
 template <typename Source>
-unsigned DecodeDistance(BitReader<Source>& reader) {
+[[gnu::always_inline]] inline unsigned DecodeDistance(BitReader<Source>& reader) {
     reader.Fetch();
     const unsigned head = reader.Peek(8);
     const unsigned codeLength = 8u + DistLenTable[head] - 2u;
@@ -146,35 +165,63 @@ unsigned DecodeDistance(BitReader<Source>& reader) {
     return (static_cast<unsigned>(DistHighTable[head]) << 6) | (code & 0x3F);
 }
 
-// Copies length bytes from window position from on to position r and on,
-// each to the sink; returns the next write position. Byte by byte, so that
-// a source range overlapping the bytes being written repeats them. It runs
-// out of line on a copy of the sink, which the compiler can keep in
-// registers, and puts the copy back when the match is done.
+// Whether a sink also offers SpaceFor(room) and Advance(count): a pointer to
+// where its next `room` bytes go when that many fit without a write (else
+// nullptr), and the taking of the first `count` of them, as that many
+// one-byte calls would.
+template <typename Sink, typename = void>
+struct PutsInPlace : std::false_type {};
 template <typename Sink>
-[[gnu::noinline]] unsigned CopyMatch(std::uint8_t* ring, unsigned r, unsigned from, unsigned length, Sink& sink) {
+struct PutsInPlace<Sink, std::void_t<decltype(std::declval<Sink&>().SpaceFor(std::size_t{})),
+                                     decltype(std::declval<Sink&>().Advance(std::size_t{}))>> : std::true_type {};
+
+// A match is copied in pieces of this many bytes where its source ends at
+// least that far behind the write position.
+constexpr unsigned CopyPiece = 16;
+
+// Copies length bytes from `from` on to the write position, each to the sink;
+// returns the new write position. Byte by byte, so that a source overlapping
+// the bytes being written repeats them. It runs out of line on a copy of the
+// sink, which the compiler can keep in registers, and puts the copy back
+// when the match is done.
+template <typename Sink>
+[[gnu::noinline]] std::uint8_t* CopyMatch(std::uint8_t* target, const std::uint8_t* from, unsigned length,
+                                          Sink& sink) {
     Sink local = sink;
     std::uint16_t ignored = 0;
-    if (r + length <= RingSize && from + length <= RingSize) {
-        // Neither range wraps round the end of the window.
-        const std::uint8_t* source = ring + from;
-        std::uint8_t* target = ring + r;
-        for (const std::uint8_t* const end = source + length; source != end; ++source, ++target) {
-            const std::uint8_t byte = *source;
-            local(&byte, 1, ignored);
-            *target = byte;
-        }
-        r = (r + length) & RingMask;
-    } else {
-        for (unsigned k = 0; k < length; ++k) {
-            const std::uint8_t byte = ring[(from + k) & RingMask];
-            local(&byte, 1, ignored);
-            ring[r] = byte;
-            r = (r + 1) & RingMask;
-        }
+    for (const std::uint8_t* const end = from + length; from != end; ++from, ++target) {
+        const std::uint8_t byte = *from;
+        local(&byte, 1, ignored);
+        *target = byte;
     }
     sink = local;
-    return r;
+    return target;
+}
+
+// Copies a match straight into the sink's block and the window: length bytes
+// from distance + 1 behind the write position on. Where the source ends at
+// least CopyPiece bytes behind, in whole pieces: the bytes past length that
+// they write, in the window and in the block, are written again before they
+// count.
+inline void PutMatch(std::uint8_t* target, std::uint8_t* out, unsigned distance, unsigned length) {
+    const std::uint8_t* const from = target - distance - 1;
+    if (distance + 1 < CopyPiece) {
+        // The source overlaps the first piece: byte by byte, so that it
+        // repeats the bytes being written.
+        for (unsigned k = 0; k < length; ++k) {
+            target[k] = from[k];
+            out[k] = target[k];
+        }
+        return;
+    }
+    unsigned k = 0;
+    do {
+        std::uint8_t piece[CopyPiece];
+        std::memcpy(piece, from + k, CopyPiece);
+        std::memcpy(target + k, piece, CopyPiece);
+        std::memcpy(out + k, piece, CopyPiece);
+        k += CopyPiece;
+    } while (k < length);
 }
 
 // Decodes from source into sink until at least expandedSize bytes have been
@@ -183,31 +230,55 @@ template <typename Source, typename Sink>
 int LzhDecodeWith(std::int32_t expandedSize, Source& source, Sink& sink) {
     LzhTables tables = AllocTables();
     LzhTree& tree = *tables.Tree;
-    std::uint8_t* const ring = tables.Ring.get();
+    std::uint8_t* const window = tables.Window.get();
     InitModel(tree);
     // The whole window starts as spaces, not only the part before the first
     // write position: a stream that copies from the rest before writing
     // there then decodes as the peer LHA decoders decode it.
-    std::memset(ring, Space, RingSize);
+    std::memset(window, Space, RingSize);
 
     BitReader<Source> reader(source);
     // Goes below 0 when the last match runs past expandedSize, by less than
     // MaxMatch.
     std::int32_t remaining = expandedSize;
-    unsigned r = RingFill;
+    std::uint8_t* w = window + RingSize;
+    std::uint8_t* const windowLast = window + WindowSize - WindowRoom;
     std::uint16_t ignored = 0;
     while (remaining > 0) {
+        if (w > windowLast) {
+            std::memmove(window, w - RingSize, RingSize);
+            w = window + RingSize;
+        }
         const unsigned symbol = DecodeSymbol(tree, reader);
+        if constexpr (PutsInPlace<Sink>::value) {
+            std::uint8_t* const out = sink.SpaceFor(WindowRoom);
+            if (out != nullptr) {
+                if (symbol < LiteralCount) {
+                    const auto byte = static_cast<std::uint8_t>(symbol);
+                    *out = byte;
+                    *w++ = byte;
+                    sink.Advance(1);
+                    --remaining;
+                    continue;
+                }
+                const unsigned distance = DecodeDistance(reader);
+                const unsigned length = symbol - MatchLengthBias;
+                PutMatch(w, out, distance, length);
+                sink.Advance(length);
+                w += length;
+                remaining -= static_cast<std::int32_t>(length);
+                continue;
+            }
+        }
         if (symbol < LiteralCount) {
             const auto byte = static_cast<std::uint8_t>(symbol);
             sink(&byte, 1, ignored);
-            ring[r] = byte;
-            r = (r + 1) & RingMask;
+            *w++ = byte;
             --remaining;
         } else {
             const unsigned distance = DecodeDistance(reader);
             const unsigned length = symbol - MatchLengthBias;
-            r = CopyMatch(ring, r, (r - distance - 1) & RingMask, length, sink);
+            w = CopyMatch(w, w - distance - 1, length, sink);
             remaining -= static_cast<std::int32_t>(length);
         }
     }

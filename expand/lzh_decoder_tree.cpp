@@ -1,5 +1,6 @@
 #include "lzh_decoder_tree.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -39,6 +40,83 @@ void RefreshParentWalk(LzhTree& tree, unsigned node) {
     tree.Walk[2u * tree.Parent[node] + (node & 1)] = tree.Child[node];
 }
 
+// Marks node, at depth below the root and reached by code, and the nodes
+// under it down to RootBits below the root, as near the root, and sets the
+// RootWalk entries that they decide.
+void MarkNearRoot(LzhTree& tree, unsigned node, unsigned depth, unsigned code) {
+    struct Visit {
+        unsigned node;
+        unsigned depth;
+        unsigned code;
+    };
+    // One pending sibling per level, and the two children of the last.
+    std::array<Visit, RootBits + 1> pending;
+    unsigned count = 0;
+    pending[count++] = {node, depth, code};
+    while (count != 0) {
+        const Visit visit = pending[--count];
+        tree.NearRoot[visit.node] = static_cast<std::uint8_t>(visit.depth);
+        tree.RootCode[visit.node] = static_cast<std::uint8_t>(visit.code);
+        const unsigned child = tree.Child[visit.node];
+        if (child < NodeCount && visit.depth < RootBits) {
+            pending[count++] = {child + 1, visit.depth + 1, 2 * visit.code + 1};
+            pending[count++] = {child, visit.depth + 1, 2 * visit.code};
+            continue;
+        }
+        const unsigned spread = RootBits - visit.depth;
+        const auto entry = static_cast<std::uint16_t>(child | (visit.depth << RootTakenShift));
+        std::fill_n(tree.RootWalk.begin() + (visit.code << spread), 1u << spread, entry);
+    }
+}
+
+// Takes the mark of MarkNearRoot from node and the nodes under it.
+void UnmarkNearRoot(LzhTree& tree, unsigned node) {
+    std::array<unsigned, RootBits + 1> pending;
+    unsigned count = 0;
+    pending[count++] = node;
+    while (count != 0) {
+        const unsigned visit = pending[--count];
+        const unsigned depth = tree.NearRoot[visit];
+        tree.NearRoot[visit] = 0;
+        const unsigned child = tree.Child[visit];
+        if (child < NodeCount && depth < RootBits) {
+            pending[count++] = child + 1;
+            pending[count++] = child;
+        }
+    }
+}
+
+// Sets RootWalk, NearRoot and RootCode from the tree as it stands.
+void SetRootWalk(LzhTree& tree) {
+    tree.NearRoot.fill(0);
+    const unsigned first = tree.Child[RootNode];
+    MarkNearRoot(tree, first, 1, 0);
+    MarkNearRoot(tree, first + 1, 1, 1);
+}
+
+// Moves of nodes near the root: the contents of c and l change places, so
+// the marks under each and the RootWalk entries they decide are set afresh.
+// Each keeps its depth and code.
+[[gnu::noinline]] void SwapNearRoot(LzhTree& tree, unsigned c, unsigned l) {
+    const unsigned depthC = tree.NearRoot[c];
+    const unsigned depthL = tree.NearRoot[l];
+    const unsigned codeC = tree.RootCode[c];
+    const unsigned codeL = tree.RootCode[l];
+    if (depthC != 0) {
+        UnmarkNearRoot(tree, c);
+    }
+    if (depthL != 0) {
+        UnmarkNearRoot(tree, l);
+    }
+    std::swap(tree.Child[c], tree.Child[l]);
+    if (depthC != 0) {
+        MarkNearRoot(tree, c, depthC, codeC);
+    }
+    if (depthL != 0) {
+        MarkNearRoot(tree, l, depthL, codeL);
+    }
+}
+
 // The node c, whose weight is to become k, changes places with the highest
 // node l that weighs less than k, the top of the run that shared c's old
 // weight (the sentinel ends the scan); returns l, which now weighs k. A
@@ -60,9 +138,18 @@ unsigned MoveUp(LzhTree& tree, unsigned c, std::uint16_t k) {
     l += below;
     tree.Freq[c] = tree.Freq[l];
     tree.Freq[l] = k;
-    std::swap(tree.Child[c], tree.Child[l]);
-    std::swap(tree.Walk[2 * c], tree.Walk[2 * l]);
-    std::swap(tree.Walk[2 * c + 1], tree.Walk[2 * l + 1]);
+    if ((tree.NearRoot[c] | tree.NearRoot[l]) != 0) {
+        SwapNearRoot(tree, c, l);
+    } else {
+        std::swap(tree.Child[c], tree.Child[l]);
+    }
+    // Both walk entries of each at once.
+    std::uint32_t walkOfC = 0;
+    std::uint32_t walkOfL = 0;
+    std::memcpy(&walkOfC, &tree.Walk[2 * c], sizeof walkOfC);
+    std::memcpy(&walkOfL, &tree.Walk[2 * l], sizeof walkOfL);
+    std::memcpy(&tree.Walk[2 * c], &walkOfL, sizeof walkOfL);
+    std::memcpy(&tree.Walk[2 * l], &walkOfC, sizeof walkOfC);
     AdoptChildren(tree, l);
     AdoptChildren(tree, c);
     RefreshParentWalk(tree, l);
@@ -97,6 +184,7 @@ void InitModel(LzhTree& tree) noexcept {
     }
     tree.Parent[RootNode] = 0;
     SetAllWalks(tree);
+    SetRootWalk(tree);
 }
 
 void RebuildModel(LzhTree& tree) noexcept {
@@ -112,12 +200,10 @@ void RebuildModel(LzhTree& tree) noexcept {
     unsigned i = 0;
     for (j = SymbolCount; j < NodeCount; ++j, i += 2) {
         const auto f = static_cast<std::uint16_t>(tree.Freq[i] + tree.Freq[i + 1]);
-        // A new node goes above every node of equal weight.
-        unsigned k = j - 1;
-        while (f < tree.Freq[k]) {
-            --k;
-        }
-        ++k;
+        // A new node goes above every node of equal weight. The weights
+        // below j are ordered, so that place is found by halving.
+        const auto k =
+            static_cast<unsigned>(std::upper_bound(tree.Freq.begin(), tree.Freq.begin() + j, f) - tree.Freq.begin());
         const std::size_t moved = (j - k) * sizeof(std::uint16_t);
         std::memmove(&tree.Freq[k + 1], &tree.Freq[k], moved);
         std::memmove(&tree.Child[k + 1], &tree.Child[k], moved);
@@ -129,6 +215,7 @@ void RebuildModel(LzhTree& tree) noexcept {
         AdoptChildren(tree, n);
     }
     SetAllWalks(tree);
+    SetRootWalk(tree);
 }
 
 void UpdateWithMoves(LzhTree& tree, unsigned node) noexcept {
@@ -147,12 +234,12 @@ void UpdateWithMoves(LzhTree& tree, unsigned node) noexcept {
 
 LzhTables AllocTables() {
     LzhTables tables;
-    tables.Ring.reset(new (std::nothrow) std::uint8_t[RingAllocSize]);
-    if (tables.Ring) {
+    tables.Window.reset(new (std::nothrow) std::uint8_t[WindowSize]);
+    if (tables.Window) {
         tables.Tree.reset(new (std::nothrow) LzhTree);
     }
-    if (!tables.Ring || !tables.Tree) {
-        tables.Ring.reset();
+    if (!tables.Window || !tables.Tree) {
+        tables.Window.reset();
         throw NoMemoryForTables();
     }
     return tables;

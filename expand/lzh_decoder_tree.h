@@ -8,14 +8,16 @@
 
 // The decoder's own form of the adaptive Huffman model. It holds the tree of
 // `LzhModel` (lzh_model.h), changed by exactly the same steps, plus a table
-// that lets a decode step go down two levels of the tree with one lookup.
+// that lets a decode step go down two levels of the tree with one lookup,
+// and one for the first RootBits levels from the root.
 //
 // Contract:
 // - `InitModel` gives the starting tree; `UpdateModel` runs after every
 //   decoded symbol with that symbol's leaf code (NodeCount + symbol), and
 //   rebuilds first when the root weight has reached `RebuildFreq`.
 // - Between updates, `Freq`, `Parent` and `Child` are those of `LzhModel`
-//   after the same symbols, and `Walk` matches `Child` (see below).
+//   after the same symbols, and `Walk`, `RootWalk`, `NearRoot` and
+//   `RootCode` match `Child` (see below).
 // - A leaf code passed to `UpdateModel` must be NodeCount..NodeCount + 313.
 namespace LzhDecoding {
 
@@ -24,6 +26,11 @@ constexpr std::uint16_t OneStepFlag = 0x8000;
 // The leaf code or node of a `Walk` entry.
 constexpr std::uint16_t WalkTargetMask = 0x3FF;
 static_assert(NodeCount + SymbolCount - 1 <= WalkTargetMask && WalkTargetMask < OneStepFlag);
+
+// Bits of a code that one lookup from the root takes.
+constexpr unsigned RootBits = 6;
+// Where a `RootWalk` entry holds the number of bits it takes.
+constexpr unsigned RootTakenShift = 12;
 
 // Weights looked at together by the scan for a node's new place.
 constexpr unsigned ScanWidth = 4;
@@ -46,6 +53,16 @@ struct LzhTree {
     // from a node whose first child is f, Walk[2f + (two next bits)] is the
     // Child value two levels down, or the leaf reached one level down.
     std::array<std::uint16_t, 2 * NodeCount> Walk;
+    // RootBits steps down from the root, taking the bits of the index first
+    // to last: the Child value of the node reached, or the leaf reached
+    // before, with the number of bits that takes from RootTakenShift on.
+    std::array<std::uint16_t, 1u << RootBits> RootWalk;
+    // For the nodes down to RootBits below the root, which alone decide
+    // RootWalk: the depth (1..RootBits; 0 for any other node) and the bits
+    // of the code that leads to it. When a move changes one of them, the
+    // entries below it are set afresh.
+    std::array<std::uint8_t, NodeCount> NearRoot;
+    std::array<std::uint8_t, NodeCount> RootCode;
 };
 
 // Builds the starting tree: leaves 0..313 in symbol order, weight 1 each,
@@ -85,12 +102,19 @@ inline void UpdateModel(LzhTree& tree, unsigned leafCode) {
 
 // The decoder's tables for one decode: the window and the tree.
 struct LzhTables {
-    std::unique_ptr<std::uint8_t[]> Ring;
+    std::unique_ptr<std::uint8_t[]> Window;
     std::unique_ptr<LzhTree> Tree;
 };
 
-// Bytes obtained for the window; only positions 0..RingSize - 1 are used.
-constexpr std::size_t RingAllocSize = RingSize + MaxMatch - 1;
+// The window is one run of memory rather than a ring of RingSize bytes: the
+// RingSize bytes written last stand right before the write position, so that
+// no copy wraps. The write position moves on until fewer than WindowRoom
+// bytes are left after it; then the last RingSize bytes move back to the
+// start.
+constexpr std::size_t WindowSize = 4 * RingSize;
+// Room for a whole match after the write position, in pieces of 16 bytes.
+constexpr std::size_t WindowRoom = 64;
+static_assert(WindowRoom >= MaxMatch && WindowRoom % 16 == 0);
 
 // Obtains the window, then the tree, without throwing, so that a shortage
 // gets this subsystem's own message: raises ElzhException "Cannot get memory

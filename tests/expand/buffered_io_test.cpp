@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <new>
 #include <vector>
@@ -159,6 +160,40 @@ TEST_F(BufferedIo, WriteGoesOutInFullBlocksWhenTheNextByteArrives) {
         EndState();
         EXPECT_EQ(ReadBytes(path), content);
     }
+}
+
+// Bytes placed where SpaceFor points and taken with Advance go out as the
+// same bytes through one-byte calls would: SpaceFor offers room only while
+// the block holds it without a write, and what is filled past the bytes
+// taken is not written.
+TEST_F(BufferedIo, SpaceForOffersOnlyRoomLeftInTheBlock) {
+    const std::string path = folder.File("placed");
+    CreateOutput(path);
+    BufferedWriter writer;
+    const Bytes content = Pattern(70000);
+    std::size_t placed = 0;
+    std::uint16_t taken = 0;
+    while (placed < content.size()) {
+        const std::size_t run = std::min<std::size_t>(1 + placed % 61, content.size() - placed);
+        const std::size_t inBlock = placed % 32768 == 0 && placed != 0 ? 32768 : placed % 32768;
+        std::uint8_t* const space = writer.SpaceFor(64);
+        ASSERT_EQ(space != nullptr, 32768 - inBlock >= 64) << placed;
+        if (space == nullptr) {
+            writer(&content[placed], 1, taken);
+            ++placed;
+            continue;
+        }
+        std::fill_n(space, 64, std::uint8_t{0xEE});
+        std::copy_n(content.begin() + static_cast<std::ptrdiff_t>(placed), run, space);
+        writer.Advance(run);
+        placed += run;
+        ASSERT_EQ(writer.Taken(), static_cast<std::int64_t>(placed));
+    }
+    writer.GiveBack();
+    EXPECT_EQ(std::filesystem::file_size(path), 65536u);
+    BufferedWrite(nullptr, 0, taken);
+    EndState();
+    EXPECT_EQ(ReadBytes(path), content);
 }
 
 TEST_F(BufferedIo, EveryFlushWritesWhatIsPendingOnce) {

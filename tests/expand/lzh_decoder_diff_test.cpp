@@ -7,6 +7,8 @@
 // operation runs it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
@@ -224,6 +226,211 @@ TEST(LzhDecodeDiff, CallbacksThatFailPartWay) {
         run = words;
         run.failAtSinkCall = call;
         ExpectSameAsPlain(run, "sink fails at call " + std::to_string(call));
+    }
+}
+
+// A source and a sink in the manner of the buffered reader and writer, over
+// memory and with small blocks so that refills and block writes come often.
+// The fast decoder takes from the source without a branch (TakeIfHeld) and
+// puts its bytes straight into the sink's block (SpaceFor, Advance) wherever
+// they offer room; the plain decoder sees the same two through one-byte
+// calls. Both must refill at the same points, write the same blocks at the
+// same points, and fail at the same points.
+constexpr std::uint16_t RefillMark = 0x400;
+constexpr std::uint16_t BlockMark = 0x800;
+
+struct HeldFeed {
+    const Bytes* stream = nullptr;
+    std::size_t refilled = 0;
+    std::size_t refillSize = 0;
+    long refills = 0;
+    long blocks = 0;
+    long failAtRefill = 0;
+    long failAtBlock = 0;
+    Trace* trace = nullptr;
+};
+
+HeldFeed held;
+
+class HeldSource {
+public:
+    void operator()(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount) {
+        if (next_ >= end_ && !Refill()) {
+            actualCount = 0;
+            return;
+        }
+        buffer[0] = buffer_[next_++];
+        actualCount = count;
+    }
+
+    bool TakeIfHeld(unsigned wanted, unsigned& byte) {
+        if (next_ >= end_) {
+            return false;
+        }
+        byte = buffer_[next_] & (0u - wanted);
+        next_ += wanted;
+        return true;
+    }
+
+private:
+    bool Refill() {
+        if (++held.refills == held.failAtRefill) {
+            throw ELzrw1Exception("refill failed at " + std::to_string(held.refills));
+        }
+        const std::size_t size = std::min(held.refillSize, held.stream->size() - held.refilled);
+        std::copy_n(held.stream->begin() + static_cast<std::ptrdiff_t>(held.refilled), size, buffer_.begin());
+        held.refilled += size;
+        held.trace->calls.push_back(static_cast<std::uint16_t>(RefillMark | size));
+        next_ = 0;
+        end_ = size;
+        return size != 0;
+    }
+
+    std::array<std::uint8_t, 64> buffer_{};
+    std::size_t next_ = 0;
+    std::size_t end_ = 0;
+};
+
+// Block sizes below the decoder's room for a whole item never offer it.
+constexpr std::size_t SinkBlock = 150;
+
+class BlockSink {
+public:
+    void operator()(const std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount) {
+        if (used_ == SinkBlock) {
+            WriteBlock();
+        }
+        block_[used_++] = buffer[0];
+        actualCount = count;
+    }
+
+    std::uint8_t* SpaceFor(std::size_t room) { return SinkBlock - used_ >= room ? block_.data() + used_ : nullptr; }
+
+    void Advance(std::size_t count) { used_ += count; }
+
+    // The final flush, which the caller of the decoder makes.
+    void WriteBlock() {
+        if (++held.blocks == held.failAtBlock) {
+            throw ELzrw1Exception("block write failed at " + std::to_string(held.blocks));
+        }
+        held.trace->calls.push_back(BlockMark);
+        held.trace->calls.insert(held.trace->calls.end(), block_.begin(),
+                                 block_.begin() + static_cast<std::ptrdiff_t>(used_));
+        used_ = 0;
+    }
+
+private:
+    std::array<std::uint8_t, SinkBlock> block_{};
+    std::size_t used_ = 0;
+};
+
+HeldSource* heldSource = nullptr;
+BlockSink* blockSink = nullptr;
+
+void HeldSourceCall(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount) {
+    (*heldSource)(buffer, count, actualCount);
+}
+void BlockSinkCall(const std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount) {
+    (*blockSink)(buffer, count, actualCount);
+}
+
+struct HeldRun {
+    DecodeRun decode;
+    std::size_t refillSize = 37;
+    long failAtRefill = 0;
+    long failAtBlock = 0;
+};
+
+// Runs the plain decoder over the two through one-byte calls (fast false)
+// or the fast decoder over them as they are, then flushes the sink.
+Trace DecodeHeld(const HeldRun& run, bool fast) {
+    Trace trace;
+    held = HeldFeed{};
+    held.stream = &run.decode.stream;
+    held.refillSize = run.refillSize;
+    held.failAtRefill = run.failAtRefill;
+    held.failAtBlock = run.failAtBlock;
+    held.trace = &trace;
+    HeldSource source;
+    BlockSink sink;
+    heldSource = &source;
+    blockSink = &sink;
+    try {
+        trace.result = fast ? LzhDecoding::LzhDecodeWith(run.decode.expandedSize, source, sink)
+                            : PlainLzhDecode(run.decode.expandedSize, HeldSourceCall, BlockSinkCall);
+        sink.WriteBlock();
+    } catch (const Exception& failure) {
+        trace.failure = failure.Message();
+    }
+    return trace;
+}
+
+void ExpectHeldSameAsPlain(const HeldRun& run, const std::string& label) {
+    SCOPED_TRACE(label + ", expanded size " + std::to_string(run.decode.expandedSize) + ", refills of " +
+                 std::to_string(run.refillSize));
+    const Trace plain = DecodeHeld(run, false);
+    const Trace fast = DecodeHeld(run, true);
+    std::size_t same = 0;
+    while (same < plain.calls.size() && same < fast.calls.size() && plain.calls[same] == fast.calls[same]) {
+        ++same;
+    }
+    EXPECT_TRUE(same == plain.calls.size() && same == fast.calls.size())
+        << "events differ from event " << same << " on (plain " << plain.calls.size() << " events, fast "
+        << fast.calls.size() << ")";
+    EXPECT_EQ(fast.result, plain.result);
+    EXPECT_EQ(fast.failure, plain.failure);
+}
+
+TEST(LzhDecodeDiff, HeldSourceAndInPlaceSinkOnValidCutAndFlippedStreams) {
+    std::mt19937 random(0x4E1D);
+    for (const char* name : ValidFixtures) {
+        const DecodeRun whole = FixtureRun(name);
+        for (const std::size_t refillSize : {std::size_t{1}, std::size_t{2}, std::size_t{37}, std::size_t{64}}) {
+            HeldRun run{whole, refillSize};
+            ExpectHeldSameAsPlain(run, name);
+            run.decode.expandedSize = whole.expandedSize / 2;
+            ExpectHeldSameAsPlain(run, std::string(name) + " at half its size");
+            run = HeldRun{whole, refillSize};
+            run.decode.stream.resize(whole.stream.size() / 2);
+            ExpectHeldSameAsPlain(run, std::string(name) + " cut in half");
+            run = HeldRun{whole, refillSize};
+            for (int f = 0; f < 3 && !run.decode.stream.empty(); ++f) {
+                const std::size_t bit = random() % (run.decode.stream.size() * 8);
+                run.decode.stream[bit / 8] =
+                    static_cast<std::uint8_t>(run.decode.stream[bit / 8] ^ (0x80 >> (bit % 8)));
+            }
+            ExpectHeldSameAsPlain(run, std::string(name) + " flipped");
+        }
+    }
+}
+
+TEST(LzhDecodeDiff, HeldSourceAndInPlaceSinkOverManyRebuilds) {
+    ExpectHeldSameAsPlain(HeldRun{FixtureRun("msvcp70.ex_")}, "msvcp70.ex_");
+}
+
+TEST(LzhDecodeDiff, HeldSourceAndInPlaceSinkOnRandomStreams) {
+    std::mt19937 random(0xB10C);
+    for (int round = 0; round < 100; ++round) {
+        HeldRun run;
+        run.decode.stream.resize(random() % 6000);
+        for (std::uint8_t& byte : run.decode.stream) {
+            byte = static_cast<std::uint8_t>(random());
+        }
+        run.decode.expandedSize = static_cast<std::int32_t>(round % 5 == 0 ? random() % 400000 : random() % 12000);
+        run.refillSize = 1 + random() % 64;
+        ExpectHeldSameAsPlain(run, "random round " + std::to_string(round));
+    }
+}
+
+TEST(LzhDecodeDiff, HeldSourceAndInPlaceSinkThatFailPartWay) {
+    const DecodeRun words = FixtureRun("words4097.ex_");
+    for (const long at : {1L, 2L, 3L, 10L, 30L, 100L}) {
+        HeldRun run{words};
+        run.failAtRefill = at;
+        ExpectHeldSameAsPlain(run, "refill fails at " + std::to_string(at));
+        run = HeldRun{words};
+        run.failAtBlock = at;
+        ExpectHeldSameAsPlain(run, "block write fails at " + std::to_string(at));
     }
 }
 

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Times two builds of hzl expand against each other by turns, on the stream
+# that compare_expand.sh keeps in BUILD/bench/expand (run that first):
+#
+#   bench/compare_hzl_builds.sh BUILD OLD_HZL NEW_HZL
+#
+# On shared cores the speed of one side against lhasa moves with the load
+# from run to run; two builds of the same program, run by turns, meet the
+# same load, and their processor time (user and system) scatters less than
+# the wall-clock time. RUNS (default 31) sets the runs of each side; the
+# medians and the least of each are printed, after a check that both
+# expand the stream alike.
+set -euo pipefail
+
+build=$(realpath "$1")
+old=$(realpath "$2")
+new=$(realpath "$3")
+runs=${RUNS:-31}
+container=$(ls "$build"/bench/expand/*.ex_ 2>/dev/null | head -1)
+[ -n "$container" ] || { echo "no stream in $build/bench/expand: run bench/compare_expand.sh $1 first" >&2; exit 2; }
+
+out_parent=/tmp
+[ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ] && out_parent=/dev/shm
+work=$(mktemp -d "$out_parent/compare_hzl_builds.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+"$old" expand "$container" "$work/old.out"
+"$new" expand "$container" "$work/new.out"
+cmp -s "$work/old.out" "$work/new.out" || { echo "the two builds expand the stream differently" >&2; exit 1; }
+
+python3 - "$runs" "$container" "$work" "$old" "$new" <<'PY'
+import resource, statistics, subprocess, sys, time
+runs, container, work = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+paths = {"old": sys.argv[4], "new": sys.argv[5]}
+wall, cpu = {"old": [], "new": []}, {"old": [], "new": []}
+for _ in range(runs):
+    for side in ("old", "new"):
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
+        start = time.perf_counter()
+        subprocess.run([paths[side], "expand", container, f"{work}/{side}.out"], check=True)
+        wall[side].append(time.perf_counter() - start)
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        cpu[side].append(after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime)
+print("%-4s %-50s %10s %10s %12s %10s" % ("", "hzl", "median s", "least s", "cpu median", "cpu least"))
+for side in ("old", "new"):
+    print("%-4s %-50s %10.4f %10.4f %12.4f %10.4f" % (side, paths[side], statistics.median(wall[side]),
+                                                   min(wall[side]), statistics.median(cpu[side]), min(cpu[side])))
+print("new against old: %.2fx the speed in wall-clock medians, %.2fx in processor-time medians" % (
+    statistics.median(wall["old"]) / statistics.median(wall["new"]),
+    statistics.median(cpu["old"]) / statistics.median(cpu["new"])))
+PY
