@@ -6,6 +6,7 @@
 # with hzl, a packed one must come back equal to its source, and a failure
 # stops the build naming the file. Prints one line per row.
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/payload.cmake)
 
 # Percent of whole in tenths, as text ("44.8%").
 function(percent part whole out)
@@ -18,14 +19,7 @@ endfunction()
 file(STRINGS "${ROWS_FILE}" rows)
 file(REMOVE "${STAMP}")
 foreach(row IN LISTS rows)
-    string(REPLACE "|" ";" fields "${row}")
-    list(GET fields 0 name)
-    list(GET fields 1 file)
-    list(LENGTH fields count)
-    set(source "")
-    if(count GREATER 2)
-        list(GET fields 2 source)
-    endif()
+    payload_row("${row}" name file source)
     file(SIZE "${file}" size)
     if(source STREQUAL "")
         message("payload: ${name}: ${size} bytes")

@@ -20,8 +20,8 @@ set(PAYLOAD_LIST_ROW Test7)
 set(PAYLOAD_APP_TITLE Setup_BrenvikServer)
 set(PAYLOAD_WORK_FOLDER_PREFIX Inst-)
 
-# The fields of a row of PAYLOAD_ROWS; plain is empty for a row that is not
-# compressed.
+# The fields of a row of PAYLOAD_ROWS, or of any "a|b|c" row whose third
+# field may be missing; plain is empty for a row that is not compressed.
 function(payload_row row out_resource out_file out_plain)
     string(REPLACE "|" ";" fields "${row}")
     list(GET fields 0 resource)

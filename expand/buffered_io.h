@@ -10,13 +10,17 @@
 
 // Size of a block read from the input or written to the output.
 constexpr std::int32_t IoBlockSize = 32768;
-// Size obtained for each buffer; only the first IoBlockSize bytes are used.
+// Size obtained for each buffer: one block and 16 bytes that nothing reads or
+// writes. The expansion has always obtained this much, and an allocation
+// that fails at it gets the expansion's own message.
 constexpr std::size_t IoBufferAllocSize = 32784;
 static_assert(IoBlockSize == MaxByteCount);
 
 // The state of one expansion, shared by the expansion operation and the two
 // callbacks below. There is one for the whole subsystem, so one expansion
-// runs at a time. Positions count from 1: position p is byte p - 1.
+// runs at a time. Positions count from 1: position p is byte p - 1, so that
+// a position one past the buffer's bytes, 32769 for a full block, says that
+// nothing is left to read or no room is left to write.
 struct ExpandIoState {
     std::string InputPath;   // for messages only
     std::string OutputPath;  // for messages only

@@ -158,6 +158,7 @@ template <typename Source>
 [[gnu::always_inline]] inline unsigned DecodeDistance(BitReader<Source>& reader) {
     reader.Fetch();
     const unsigned head = reader.Peek(8);
+    // L + 6 bits: the 8 bits looked at first, then L - 2 more.
     const unsigned codeLength = 8u + DistLenTable[head] - 2u;
     const unsigned code = reader.Peek(codeLength);
     reader.Skip(codeLength);

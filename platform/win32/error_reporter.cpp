@@ -28,6 +28,8 @@ std::string CodeAddress(const void* address) {
 // The text is built whole, however long a path inside it is: no fixed buffer.
 [[noreturn]] void ReportUnhandledException(const Exception& failure) {
     std::string message = failure.Message();
+    // The failures' texts end without a full stop; the box gives every
+    // sentence one.
     if (!message.empty() && message.back() != '.') message += '.';
     const std::string moduleName = ModuleFileName(nullptr).substr(0, MaxModuleNameLength);
     const std::string text = std::string("Exception ") + failure.ClassName() + " im Modul " + moduleName + " bei " +
