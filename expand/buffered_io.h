@@ -40,6 +40,14 @@ struct ExpandIoState {
 
 extern ExpandIoState ExpandIo;
 
+// Obtains both buffers, the input's first; when either cannot be had,
+// releases the other and raises ELzrw1Exception "no memory for I/O Buffers".
+void AllocIoBuffers();
+
+// Sets the positions from which the two callbacks start: nothing read yet,
+// nothing pending to write. The first read then refills the input buffer.
+void SetStartState();
+
 // Refills the input buffer with one read of up to IoBlockSize bytes from
 // ExpandIo.InputHandle and returns the count read, 0 at the end of the file.
 // Raises ELzrw1Exception "READ ERROR ON" when the read fails.

@@ -1,7 +1,6 @@
 #include "expand_file.h"
 
 #include <cstdint>
-#include <new>
 
 #include "buffered_io.h"
 #include "expand_errors.h"
@@ -39,17 +38,6 @@ private:
     BufferedReader reader_;
     int missingBytes_ = 0;
 };
-
-void AllocBuffers() {
-    ExpandIo.InputBuffer.reset(new (std::nothrow) std::uint8_t[IoBufferAllocSize]);
-    if (ExpandIo.InputBuffer) {
-        ExpandIo.OutputBuffer.reset(new (std::nothrow) std::uint8_t[IoBufferAllocSize]);
-    }
-    if (!ExpandIo.InputBuffer || !ExpandIo.OutputBuffer) {
-        ExpandIo.InputBuffer.reset();
-        throw NoMemoryForBuffers();
-    }
-}
 
 // The one clean-up of an expansion, run on every way out. Until Complete is
 // called the expansion has failed: the output, once created, is closed and
@@ -103,9 +91,7 @@ std::uint32_t ReadHeaderField() {
 std::int64_t ExpandStream() {
     const std::int32_t expandedSize = ReadHzlHeader(ReadHeaderField, ExpandIo.InputPath);
 
-    ExpandIo.InputPosition = 1;
-    ExpandIo.InputAvailable = 0;
-    ExpandIo.OutputPosition = 1;
+    SetStartState();
 
     // The decoder inlines both. After a failure the positions are not put
     // back: the expansion is abandoned.
@@ -131,7 +117,7 @@ std::int64_t ExpandStream() {
 int DoExpandFile(const std::string& inputPath, const std::string& outputPath, WrittenFile* written) {
     ExpandIo.InputPath = inputPath;
     ExpandIo.OutputPath = outputPath;
-    AllocBuffers();
+    AllocIoBuffers();
     ExpandIo.InputHandle = FileNotOpen;
     ExpandIo.OutputHandle = FileNotOpen;
     ExpandCleanup cleanup;

@@ -28,11 +28,8 @@ protected:
     void TearDown() override { EndState(); }
 
     void StartState() {
-        ExpandIo.InputBuffer.reset(new std::uint8_t[IoBufferAllocSize]);
-        ExpandIo.OutputBuffer.reset(new std::uint8_t[IoBufferAllocSize]);
-        ExpandIo.InputPosition = 1;
-        ExpandIo.InputAvailable = 0;
-        ExpandIo.OutputPosition = 1;
+        AllocIoBuffers();
+        SetStartState();
     }
 
     void EndState() {
