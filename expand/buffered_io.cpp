@@ -8,36 +8,36 @@
 ExpandIoState ExpandIo;
 
 void AllocIoBuffers() {
-    ExpandIo.InputBuffer.reset(new (std::nothrow) std::uint8_t[IoBufferAllocSize]);
-    if (ExpandIo.InputBuffer) {
-        ExpandIo.OutputBuffer.reset(new (std::nothrow) std::uint8_t[IoBufferAllocSize]);
+    ExpandIo.inputBuffer.reset(new (std::nothrow) std::uint8_t[IoBufferAllocSize]);
+    if (ExpandIo.inputBuffer) {
+        ExpandIo.outputBuffer.reset(new (std::nothrow) std::uint8_t[IoBufferAllocSize]);
     }
-    if (!ExpandIo.InputBuffer || !ExpandIo.OutputBuffer) {
-        ExpandIo.InputBuffer.reset();
+    if (!ExpandIo.inputBuffer || !ExpandIo.outputBuffer) {
+        ExpandIo.inputBuffer.reset();
         throw NoMemoryForBuffers();
     }
 }
 
 void SetStartState() {
-    ExpandIo.InputPosition = 1;
-    ExpandIo.InputAvailable = 0;
-    ExpandIo.OutputPosition = 1;
+    ExpandIo.inputPosition = 1;
+    ExpandIo.inputAvailable = 0;
+    ExpandIo.outputPosition = 1;
 }
 
 std::int32_t RefillInput() {
-    const std::int32_t got = FileRead(ExpandIo.InputHandle, ExpandIo.InputBuffer.get(), IoBlockSize);
+    const std::int32_t got = FileRead(ExpandIo.inputHandle, ExpandIo.inputBuffer.get(), IoBlockSize);
     if (got < 0) {
-        throw ReadErrorOn(ExpandIo.InputPath);
+        throw ReadErrorOn(ExpandIo.inputPath);
     }
     return got;
 }
 
 void WriteOutput(std::int32_t pending) {
-    if (FileWrite(ExpandIo.OutputHandle, ExpandIo.OutputBuffer.get(), pending) != pending) {
-        throw ErrorWritingTo(ExpandIo.OutputPath);
+    if (FileWrite(ExpandIo.outputHandle, ExpandIo.outputBuffer.get(), pending) != pending) {
+        throw ErrorWritingTo(ExpandIo.outputPath);
     }
-    if (ExpandIo.OutputCrc != nullptr) {
-        *ExpandIo.OutputCrc = Crc32Update(*ExpandIo.OutputCrc, ExpandIo.OutputBuffer.get(),
+    if (ExpandIo.outputCrc != nullptr) {
+        *ExpandIo.outputCrc = Crc32Update(*ExpandIo.outputCrc, ExpandIo.outputBuffer.get(),
                                           static_cast<std::size_t>(pending));
     }
 }

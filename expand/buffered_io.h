@@ -22,20 +22,20 @@ static_assert(IoBlockSize == MaxByteCount);
 // a position one past the buffer's bytes, 32769 for a full block, says that
 // nothing is left to read or no room is left to write.
 struct ExpandIoState {
-    std::string InputPath;   // for messages only
-    std::string OutputPath;  // for messages only
-    std::unique_ptr<std::uint8_t[]> InputBuffer;
-    std::unique_ptr<std::uint8_t[]> OutputBuffer;
-    FileHandle InputHandle = FileNotOpen;
-    FileHandle OutputHandle = FileNotOpen;
-    // Bytes that the last refill placed at positions 1..InputAvailable.
-    std::int32_t InputAvailable = 0;
+    std::string inputPath;   // for messages only
+    std::string outputPath;  // for messages only
+    std::unique_ptr<std::uint8_t[]> inputBuffer;
+    std::unique_ptr<std::uint8_t[]> outputBuffer;
+    FileHandle inputHandle = FileNotOpen;
+    FileHandle outputHandle = FileNotOpen;
+    // Bytes that the last refill placed at positions 1..inputAvailable.
+    std::int32_t inputAvailable = 0;
     // Position of the next input byte to hand out.
-    std::uint16_t InputPosition = 1;
-    // Position of the next free output byte; OutputPosition - 1 bytes wait.
-    std::uint16_t OutputPosition = 1;
+    std::uint16_t inputPosition = 1;
+    // Position of the next free output byte; outputPosition - 1 bytes wait.
+    std::uint16_t outputPosition = 1;
     // When set, takes the CRC-32 of every byte written to the output.
-    std::uint32_t* OutputCrc = nullptr;
+    std::uint32_t* outputCrc = nullptr;
 };
 
 extern ExpandIoState ExpandIo;
@@ -49,12 +49,12 @@ void AllocIoBuffers();
 void SetStartState();
 
 // Refills the input buffer with one read of up to IoBlockSize bytes from
-// ExpandIo.InputHandle and returns the count read, 0 at the end of the file.
+// ExpandIo.inputHandle and returns the count read, 0 at the end of the file.
 // Raises ELzrw1Exception "READ ERROR ON" when the read fails.
 std::int32_t RefillInput();
 
 // Writes the first `pending` bytes of the output buffer to
-// ExpandIo.OutputHandle, and sums them into ExpandIo.OutputCrc when that is
+// ExpandIo.outputHandle, and sums them into ExpandIo.outputCrc when that is
 // set. Raises ELzrw1Exception "ERROR WRITING TO" when the
 // write does not take them all.
 void WriteOutput(std::int32_t pending);
@@ -69,20 +69,20 @@ void WriteOutput(std::int32_t pending);
 class BufferedReader {
 public:
     BufferedReader()
-        : next_(ExpandIo.InputBuffer.get() + (ExpandIo.InputPosition - 1)),
-          end_(ExpandIo.InputBuffer.get() + ExpandIo.InputAvailable) {}
+        : next_(ExpandIo.inputBuffer.get() + (ExpandIo.inputPosition - 1)),
+          end_(ExpandIo.inputBuffer.get() + ExpandIo.inputAvailable) {}
 
     // Puts the positions back into ExpandIo.
     void GiveBack() const {
-        const std::uint8_t* const buffer = ExpandIo.InputBuffer.get();
-        ExpandIo.InputPosition = static_cast<std::uint16_t>(next_ - buffer + 1);
-        ExpandIo.InputAvailable = static_cast<std::int32_t>(end_ - buffer);
+        const std::uint8_t* const buffer = ExpandIo.inputBuffer.get();
+        ExpandIo.inputPosition = static_cast<std::uint16_t>(next_ - buffer + 1);
+        ExpandIo.inputAvailable = static_cast<std::int32_t>(end_ - buffer);
     }
 
     void operator()(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount) {
         if (next_ >= end_) {
             const std::int32_t got = RefillInput();
-            const std::uint8_t* const refilled = ExpandIo.InputBuffer.get();
+            const std::uint8_t* const refilled = ExpandIo.inputBuffer.get();
             end_ = refilled + got;
             if (got == 0) {
                 actualCount = 0;
@@ -121,11 +121,11 @@ private:
 class BufferedWriter {
 public:
     BufferedWriter()
-        : next_(ExpandIo.OutputBuffer.get() + (ExpandIo.OutputPosition - 1)),
-          blockEnd_(ExpandIo.OutputBuffer.get() + IoBlockSize) {}
+        : next_(ExpandIo.outputBuffer.get() + (ExpandIo.outputPosition - 1)),
+          blockEnd_(ExpandIo.outputBuffer.get() + IoBlockSize) {}
 
     // Puts the position back into ExpandIo.
-    void GiveBack() const { ExpandIo.OutputPosition = static_cast<std::uint16_t>(Pending() + 1); }
+    void GiveBack() const { ExpandIo.outputPosition = static_cast<std::uint16_t>(Pending() + 1); }
 
     void operator()(const std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount) {
         if (count == 0) {
@@ -172,7 +172,7 @@ private:
     std::int64_t writtenOut_ = 0;
 };
 
-// The ByteSource over ExpandIo.InputHandle. Serves bytes from the input
+// The ByteSource over ExpandIo.inputHandle. Serves bytes from the input
 // buffer and refills it with one read of up to IoBlockSize bytes when it is
 // used up. At the end of the file it delivers nothing (actualCount 0) and
 // tries one more read on every later call. Raises ELzrw1Exception "READ
@@ -184,7 +184,7 @@ inline void BufferedRead(std::uint8_t* buffer, std::uint16_t count, std::uint16_
     reader.GiveBack();
 }
 
-// The ByteSink over ExpandIo.OutputHandle. Gathers bytes and writes them in
+// The ByteSink over ExpandIo.outputHandle. Gathers bytes and writes them in
 // blocks of IoBlockSize once the next byte would not fit; a count of 0
 // writes out what is pending, after which nothing is pending. Raises ELzrw1Exception "ERROR WRITING TO" when
 // a write does not take all pending bytes.

@@ -21,7 +21,7 @@ public:
         if (actualCount != count) {
             ++missingBytes_;
             if (missingBytes_ > 1) {
-                throw UnexpectedEndOf(ExpandIo.InputPath);
+                throw UnexpectedEndOf(ExpandIo.inputPath);
             }
         }
     }
@@ -53,23 +53,23 @@ public:
     void Complete() { complete_ = true; }
 
     ~ExpandCleanup() {
-        if (!complete_ && ExpandIo.OutputHandle > 0) {
-            FileClose(ExpandIo.OutputHandle);
-            ExpandIo.OutputHandle = FileNotOpen;
-            FileDelete(ExpandIo.OutputPath);
+        if (!complete_ && ExpandIo.outputHandle > 0) {
+            FileClose(ExpandIo.outputHandle);
+            ExpandIo.outputHandle = FileNotOpen;
+            FileDelete(ExpandIo.outputPath);
         }
-        if (ExpandIo.InputHandle > 0) {
-            FileClose(ExpandIo.InputHandle);
+        if (ExpandIo.inputHandle > 0) {
+            FileClose(ExpandIo.inputHandle);
         }
-        if (ExpandIo.OutputHandle > 0) {
-            FileFlush(ExpandIo.OutputHandle);
-            FileClose(ExpandIo.OutputHandle);
+        if (ExpandIo.outputHandle > 0) {
+            FileFlush(ExpandIo.outputHandle);
+            FileClose(ExpandIo.outputHandle);
         }
-        ExpandIo.InputHandle = FileNotOpen;
-        ExpandIo.OutputHandle = FileNotOpen;
-        ExpandIo.OutputCrc = nullptr;
-        ExpandIo.InputBuffer.reset();
-        ExpandIo.OutputBuffer.reset();
+        ExpandIo.inputHandle = FileNotOpen;
+        ExpandIo.outputHandle = FileNotOpen;
+        ExpandIo.outputCrc = nullptr;
+        ExpandIo.inputBuffer.reset();
+        ExpandIo.outputBuffer.reset();
     }
 
 private:
@@ -80,8 +80,8 @@ private:
 // input buffer.
 std::uint32_t ReadHeaderField() {
     std::uint8_t bytes[4] = {};
-    if (FileRead(ExpandIo.InputHandle, bytes, sizeof bytes) != static_cast<std::int32_t>(sizeof bytes)) {
-        throw ErrorReadingFrom(ExpandIo.InputPath);
+    if (FileRead(ExpandIo.inputHandle, bytes, sizeof bytes) != static_cast<std::int32_t>(sizeof bytes)) {
+        throw ErrorReadingFrom(ExpandIo.inputPath);
     }
     return ReadLe32(bytes);
 }
@@ -89,7 +89,7 @@ std::uint32_t ReadHeaderField() {
 // Checks the header, decodes the stream into the output and flushes it.
 // Returns the count of bytes written.
 std::int64_t ExpandStream() {
-    const std::int32_t expandedSize = ReadHzlHeader(ReadHeaderField, ExpandIo.InputPath);
+    const std::int32_t expandedSize = ReadHzlHeader(ReadHeaderField, ExpandIo.inputPath);
 
     SetStartState();
 
@@ -102,10 +102,10 @@ std::int64_t ExpandStream() {
     sink.GiveBack();
     // Reading ahead into a missing byte is fine; using its bits is not.
     if (unusedBits < 8 * source.MissingBytes()) {
-        throw UnexpectedEndOf(ExpandIo.InputPath);
+        throw UnexpectedEndOf(ExpandIo.inputPath);
     }
     if (sink.Taken() > expandedSize) {
-        throw DataPastExpandedSize(ExpandIo.InputPath);
+        throw DataPastExpandedSize(ExpandIo.inputPath);
     }
     std::uint16_t ignored = 0;
     BufferedWrite(nullptr, 0, ignored);
@@ -115,27 +115,27 @@ std::int64_t ExpandStream() {
 }  // namespace
 
 int DoExpandFile(const std::string& inputPath, const std::string& outputPath, WrittenFile* written) {
-    ExpandIo.InputPath = inputPath;
-    ExpandIo.OutputPath = outputPath;
+    ExpandIo.inputPath = inputPath;
+    ExpandIo.outputPath = outputPath;
     AllocIoBuffers();
-    ExpandIo.InputHandle = FileNotOpen;
-    ExpandIo.OutputHandle = FileNotOpen;
+    ExpandIo.inputHandle = FileNotOpen;
+    ExpandIo.outputHandle = FileNotOpen;
     ExpandCleanup cleanup;
 
-    ExpandIo.InputHandle = FileOpenRead(inputPath);
-    if (ExpandIo.InputHandle < 0) {
+    ExpandIo.inputHandle = FileOpenRead(inputPath);
+    if (ExpandIo.inputHandle < 0) {
         throw InputNotFound(inputPath);
     }
-    ExpandIo.OutputHandle = FileCreate(outputPath);
-    if (ExpandIo.OutputHandle < 0) {
+    ExpandIo.outputHandle = FileCreate(outputPath);
+    if (ExpandIo.outputHandle < 0) {
         throw OutputNotOpened(outputPath);
     }
     if (written != nullptr) {
         *written = WrittenFile();
-        if (!FileIdentityOf(ExpandIo.OutputHandle, written->identity)) {
+        if (!FileIdentityOf(ExpandIo.outputHandle, written->identity)) {
             throw OutputNotOpened(outputPath);
         }
-        ExpandIo.OutputCrc = &written->crc32;
+        ExpandIo.outputCrc = &written->crc32;
     }
 
     const std::int64_t size = ExpandStream();

@@ -129,16 +129,16 @@ private:
 template <typename Source>
 unsigned DecodeSymbol(LzhTree& tree, BitReader<Source>& reader) {
     reader.HoldForCode(RootBits);
-    const unsigned root = tree.RootWalk[reader.Peek(RootBits)];
+    const unsigned root = tree.rootWalk[reader.Peek(RootBits)];
     reader.Skip(root >> RootTakenShift);
     unsigned next = root & WalkTargetMask;
     if (next < NodeCount) {
         reader.HoldForCode(2);
-        next = tree.Walk[2 * next + reader.Peek(2)];
+        next = tree.walk[2 * next + reader.Peek(2)];
         while (next < NodeCount) {
             reader.Skip(2);
             reader.HoldForCode(2);
-            next = tree.Walk[2 * next + reader.Peek(2)];
+            next = tree.walk[2 * next + reader.Peek(2)];
         }
         // The flag, the top bit, marks a lookup that used only its first bit.
         reader.Skip(2 - (next >> 15));
@@ -230,8 +230,8 @@ inline void PutMatch(std::uint8_t* target, std::uint8_t* out, unsigned distance,
 template <typename Source, typename Sink>
 int LzhDecodeWith(std::int32_t expandedSize, Source& source, Sink& sink) {
     LzhTables tables = AllocTables();
-    LzhTree& tree = *tables.Tree;
-    std::uint8_t* const window = tables.Window.get();
+    LzhTree& tree = *tables.tree;
+    std::uint8_t* const window = tables.window.get();
     InitModel(tree);
     // The whole window starts as spaces, not only the part before the first
     // write position: a stream that copies from the rest before writing

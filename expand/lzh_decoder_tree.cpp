@@ -26,18 +26,18 @@ void SetWalkOf(LzhTree& tree, unsigned node) {
     const unsigned child = tree.Child[node];
     if (child >= NodeCount) {
         const auto leaf = static_cast<std::uint16_t>(child | OneStepFlag);
-        tree.Walk[2 * node] = leaf;
-        tree.Walk[2 * node + 1] = leaf;
+        tree.walk[2 * node] = leaf;
+        tree.walk[2 * node + 1] = leaf;
     } else {
-        tree.Walk[2 * node] = tree.Child[child];
-        tree.Walk[2 * node + 1] = tree.Child[child + 1];
+        tree.walk[2 * node] = tree.Child[child];
+        tree.walk[2 * node + 1] = tree.Child[child + 1];
     }
 }
 
 // After the contents of a node have changed: the walk entry of its parent
 // that leads through it.
 void RefreshParentWalk(LzhTree& tree, unsigned node) {
-    tree.Walk[2u * tree.Parent[node] + (node & 1)] = tree.Child[node];
+    tree.walk[2u * tree.Parent[node] + (node & 1)] = tree.Child[node];
 }
 
 // Marks node, at depth below the root and reached by code, and the nodes
@@ -55,8 +55,8 @@ void MarkNearRoot(LzhTree& tree, unsigned node, unsigned depth, unsigned code) {
     pending[count++] = {node, depth, code};
     while (count != 0) {
         const Visit visit = pending[--count];
-        tree.NearRoot[visit.node] = static_cast<std::uint8_t>(visit.depth);
-        tree.RootCode[visit.node] = static_cast<std::uint8_t>(visit.code);
+        tree.nearRoot[visit.node] = static_cast<std::uint8_t>(visit.depth);
+        tree.rootCode[visit.node] = static_cast<std::uint8_t>(visit.code);
         const unsigned child = tree.Child[visit.node];
         if (child < NodeCount && visit.depth < RootBits) {
             pending[count++] = {child + 1, visit.depth + 1, 2 * visit.code + 1};
@@ -65,7 +65,7 @@ void MarkNearRoot(LzhTree& tree, unsigned node, unsigned depth, unsigned code) {
         }
         const unsigned spread = RootBits - visit.depth;
         const auto entry = static_cast<std::uint16_t>(child | (visit.depth << RootTakenShift));
-        std::fill_n(tree.RootWalk.begin() + (visit.code << spread), 1u << spread, entry);
+        std::fill_n(tree.rootWalk.begin() + (visit.code << spread), 1u << spread, entry);
     }
 }
 
@@ -76,8 +76,8 @@ void UnmarkNearRoot(LzhTree& tree, unsigned node) {
     pending[count++] = node;
     while (count != 0) {
         const unsigned visit = pending[--count];
-        const unsigned depth = tree.NearRoot[visit];
-        tree.NearRoot[visit] = 0;
+        const unsigned depth = tree.nearRoot[visit];
+        tree.nearRoot[visit] = 0;
         const unsigned child = tree.Child[visit];
         if (child < NodeCount && depth < RootBits) {
             pending[count++] = child + 1;
@@ -88,7 +88,7 @@ void UnmarkNearRoot(LzhTree& tree, unsigned node) {
 
 // Sets RootWalk, NearRoot and RootCode from the tree as it stands.
 void SetRootWalk(LzhTree& tree) {
-    tree.NearRoot.fill(0);
+    tree.nearRoot.fill(0);
     const unsigned first = tree.Child[RootNode];
     MarkNearRoot(tree, first, 1, 0);
     MarkNearRoot(tree, first + 1, 1, 1);
@@ -98,10 +98,10 @@ void SetRootWalk(LzhTree& tree) {
 // the marks under each and the RootWalk entries they decide are set afresh.
 // Each keeps its depth and code.
 [[gnu::noinline]] void SwapNearRoot(LzhTree& tree, unsigned c, unsigned l) {
-    const unsigned depthC = tree.NearRoot[c];
-    const unsigned depthL = tree.NearRoot[l];
-    const unsigned codeC = tree.RootCode[c];
-    const unsigned codeL = tree.RootCode[l];
+    const unsigned depthC = tree.nearRoot[c];
+    const unsigned depthL = tree.nearRoot[l];
+    const unsigned codeC = tree.rootCode[c];
+    const unsigned codeL = tree.rootCode[l];
     if (depthC != 0) {
         UnmarkNearRoot(tree, c);
     }
@@ -138,7 +138,7 @@ unsigned MoveUp(LzhTree& tree, unsigned c, std::uint16_t k) {
     l += below;
     tree.Freq[c] = tree.Freq[l];
     tree.Freq[l] = k;
-    if ((tree.NearRoot[c] | tree.NearRoot[l]) != 0) {
+    if ((tree.nearRoot[c] | tree.nearRoot[l]) != 0) {
         SwapNearRoot(tree, c, l);
     } else {
         std::swap(tree.Child[c], tree.Child[l]);
@@ -146,10 +146,10 @@ unsigned MoveUp(LzhTree& tree, unsigned c, std::uint16_t k) {
     // Both walk entries of each at once.
     std::uint32_t walkOfC = 0;
     std::uint32_t walkOfL = 0;
-    std::memcpy(&walkOfC, &tree.Walk[2 * c], sizeof walkOfC);
-    std::memcpy(&walkOfL, &tree.Walk[2 * l], sizeof walkOfL);
-    std::memcpy(&tree.Walk[2 * c], &walkOfL, sizeof walkOfL);
-    std::memcpy(&tree.Walk[2 * l], &walkOfC, sizeof walkOfC);
+    std::memcpy(&walkOfC, &tree.walk[2 * c], sizeof walkOfC);
+    std::memcpy(&walkOfL, &tree.walk[2 * l], sizeof walkOfL);
+    std::memcpy(&tree.walk[2 * c], &walkOfL, sizeof walkOfL);
+    std::memcpy(&tree.walk[2 * l], &walkOfC, sizeof walkOfC);
     AdoptChildren(tree, l);
     AdoptChildren(tree, c);
     RefreshParentWalk(tree, l);
@@ -234,12 +234,12 @@ void UpdateWithMoves(LzhTree& tree, unsigned node) noexcept {
 
 LzhTables AllocTables() {
     LzhTables tables;
-    tables.Window.reset(new (std::nothrow) std::uint8_t[WindowSize]);
-    if (tables.Window) {
-        tables.Tree.reset(new (std::nothrow) LzhTree);
+    tables.window.reset(new (std::nothrow) std::uint8_t[WindowSize]);
+    if (tables.window) {
+        tables.tree.reset(new (std::nothrow) LzhTree);
     }
-    if (!tables.Window || !tables.Tree) {
-        tables.Window.reset();
+    if (!tables.window || !tables.tree) {
+        tables.window.reset();
         throw NoMemoryForTables();
     }
     return tables;

@@ -16,20 +16,20 @@
 //   decoded symbol with that symbol's leaf code (NodeCount + symbol), and
 //   rebuilds first when the root weight has reached `RebuildFreq`.
 // - Between updates, `Freq`, `Parent` and `Child` are those of `LzhModel`
-//   after the same symbols, and `Walk`, `RootWalk`, `NearRoot` and
-//   `RootCode` match `Child` (see below).
+//   after the same symbols, and `walk`, `rootWalk`, `nearRoot` and
+//   `rootCode` match `Child` (see below).
 // - A leaf code passed to `UpdateModel` must be NodeCount..NodeCount + 313.
 namespace LzhDecoding {
 
-// Marks a `Walk` entry whose first step already reaches a leaf.
+// Marks a `walk` entry whose first step already reaches a leaf.
 constexpr std::uint16_t OneStepFlag = 0x8000;
-// The leaf code or node of a `Walk` entry.
+// The leaf code or node of a `walk` entry.
 constexpr std::uint16_t WalkTargetMask = 0x3FF;
 static_assert(NodeCount + SymbolCount - 1 <= WalkTargetMask && WalkTargetMask < OneStepFlag);
 
 // Bits of a code that one lookup from the root takes.
 constexpr unsigned RootBits = 6;
-// Where a `RootWalk` entry holds the number of bits it takes.
+// Where a `rootWalk` entry holds the number of bits it takes.
 constexpr unsigned RootTakenShift = 12;
 
 // Weights looked at together by the scan for a node's new place.
@@ -47,22 +47,22 @@ struct LzhTree {
     std::array<std::uint16_t, NodeCount + SymbolCount + 1> Parent;
     // First child of an internal node; for a leaf, NodeCount + its symbol.
     std::array<std::uint16_t, NodeCount> Child;
-    // Two steps down from node n, taking bit b second: Walk[2n + b] is
+    // Two steps down from node n, taking bit b second: walk[2n + b] is
     // Child[Child[n] + b] when n is internal, and Child[n] | OneStepFlag
     // when n is a leaf (the second bit is then not part of the code). So
-    // from a node whose first child is f, Walk[2f + (two next bits)] is the
+    // from a node whose first child is f, walk[2f + (two next bits)] is the
     // Child value two levels down, or the leaf reached one level down.
-    std::array<std::uint16_t, 2 * NodeCount> Walk;
+    std::array<std::uint16_t, 2 * NodeCount> walk;
     // RootBits steps down from the root, taking the bits of the index first
     // to last: the Child value of the node reached, or the leaf reached
     // before, with the number of bits that takes from RootTakenShift on.
-    std::array<std::uint16_t, 1u << RootBits> RootWalk;
+    std::array<std::uint16_t, 1u << RootBits> rootWalk;
     // For the nodes down to RootBits below the root, which alone decide
-    // RootWalk: the depth (1..RootBits; 0 for any other node) and the bits
+    // rootWalk: the depth (1..RootBits; 0 for any other node) and the bits
     // of the code that leads to it. When a move changes one of them, the
     // entries below it are set afresh.
-    std::array<std::uint8_t, NodeCount> NearRoot;
-    std::array<std::uint8_t, NodeCount> RootCode;
+    std::array<std::uint8_t, NodeCount> nearRoot;
+    std::array<std::uint8_t, NodeCount> rootCode;
 };
 
 // Builds the starting tree: leaves 0..313 in symbol order, weight 1 each,
@@ -102,8 +102,8 @@ inline void UpdateModel(LzhTree& tree, unsigned leafCode) {
 
 // The decoder's tables for one decode: the window and the tree.
 struct LzhTables {
-    std::unique_ptr<std::uint8_t[]> Window;
-    std::unique_ptr<LzhTree> Tree;
+    std::unique_ptr<std::uint8_t[]> window;
+    std::unique_ptr<LzhTree> tree;
 };
 
 // The window is one run of memory rather than a ring of RingSize bytes: the

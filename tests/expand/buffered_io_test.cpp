@@ -33,26 +33,26 @@ protected:
     }
 
     void EndState() {
-        for (FileHandle* handle : {&ExpandIo.InputHandle, &ExpandIo.OutputHandle}) {
+        for (FileHandle* handle : {&ExpandIo.inputHandle, &ExpandIo.outputHandle}) {
             if (*handle > 0) {
                 FileClose(*handle);
             }
             *handle = FileNotOpen;
         }
-        ExpandIo.InputBuffer.reset();
-        ExpandIo.OutputBuffer.reset();
+        ExpandIo.inputBuffer.reset();
+        ExpandIo.outputBuffer.reset();
     }
 
     void OpenInput(const std::string& path) {
-        ExpandIo.InputPath = path;
-        ExpandIo.InputHandle = FileOpenRead(path);
-        ASSERT_GT(ExpandIo.InputHandle, 0);
+        ExpandIo.inputPath = path;
+        ExpandIo.inputHandle = FileOpenRead(path);
+        ASSERT_GT(ExpandIo.inputHandle, 0);
     }
 
     void CreateOutput(const std::string& path) {
-        ExpandIo.OutputPath = path;
-        ExpandIo.OutputHandle = FileCreate(path);
-        ASSERT_GT(ExpandIo.OutputHandle, 0);
+        ExpandIo.outputPath = path;
+        ExpandIo.outputHandle = FileCreate(path);
+        ASSERT_GT(ExpandIo.outputHandle, 0);
     }
 
     TempFolder folder;
@@ -75,7 +75,7 @@ TEST_F(BufferedIo, ReadServesEveryByteThenNothing) {
             ASSERT_EQ(got, 1) << n;
             served.push_back(byte);
             // A full block is kept until its last byte is served.
-            ASSERT_EQ(ExpandIo.InputAvailable, static_cast<std::int32_t>(std::min<std::size_t>(
+            ASSERT_EQ(ExpandIo.inputAvailable, static_cast<std::int32_t>(std::min<std::size_t>(
                                                    32768, size - n / 32768 * 32768)));
         }
         EXPECT_EQ(served, content);
@@ -84,7 +84,7 @@ TEST_F(BufferedIo, ReadServesEveryByteThenNothing) {
             BufferedRead(&untouched, 1, got);
             EXPECT_EQ(got, 0);
             EXPECT_EQ(untouched, 0xAB);
-            EXPECT_EQ(ExpandIo.InputAvailable, 0);
+            EXPECT_EQ(ExpandIo.inputAvailable, 0);
         }
         EndState();
     }

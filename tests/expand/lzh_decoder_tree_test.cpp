@@ -45,18 +45,18 @@ void ExpectTablesMatchTree(const LzhDecoding::LzhTree& tree) {
         for (unsigned b = 0; b < 2; ++b) {
             const unsigned expected =
                 child >= NodeCount ? (child | LzhDecoding::OneStepFlag) : tree.Child[child + b];
-            ASSERT_EQ(tree.Walk[2 * n + b], expected) << "walk entry of node " << n;
+            ASSERT_EQ(tree.walk[2 * n + b], expected) << "walk entry of node " << n;
         }
     }
-    for (unsigned code = 0; code < tree.RootWalk.size(); ++code) {
-        ASSERT_EQ(tree.RootWalk[code], RootStepsOf(tree, code)) << "root entry " << code;
+    for (unsigned code = 0; code < tree.rootWalk.size(); ++code) {
+        ASSERT_EQ(tree.rootWalk[code], RootStepsOf(tree, code)) << "root entry " << code;
     }
     std::array<std::uint8_t, NodeCount> depths{};
     const unsigned first = tree.Child[RootNode];
     NearRootDepths(tree, first, 1, depths);
     NearRootDepths(tree, first + 1, 1, depths);
     for (unsigned n = 0; n < NodeCount; ++n) {
-        ASSERT_EQ(tree.NearRoot[n], depths[n]) << "depth of node " << n;
+        ASSERT_EQ(tree.nearRoot[n], depths[n]) << "depth of node " << n;
     }
 }
 
