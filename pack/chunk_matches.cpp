@@ -5,13 +5,27 @@
 ChunkMatches::ChunkMatches(const std::uint8_t* bytes, std::size_t start, std::size_t end, int niceLength)
     : bytes_(bytes), start_(start), end_(end), niceLength_(niceLength) {}
 
+// Entering a run of one byte value into an empty tree leaves only the
+// run's last position in it, as long as a whole match length of the run
+// follows: each new position then equals the root as far as a search looks
+// and takes its place. So where the positions to enter start with such a
+// run, as the window's preset spaces do, entering starts at the last of it.
+std::size_t ChunkMatches::FirstToEnter(std::size_t from, std::size_t chunkStart) const {
+    const std::size_t runLimit = std::min(end_, chunkStart - 1 + MaxMatch);
+    std::size_t run = from;
+    while (run < runLimit && bytes_[run] == bytes_[from]) {
+        ++run;
+    }
+    return run - from > MaxMatch ? std::min(chunkStart - 1, run - MaxMatch) : from;
+}
+
 void ChunkMatches::Search(std::size_t number, MatchTree& tree) {
     Chunk& chunk = chunks_[number % Slots];
     chunk.found.clear();
     chunk.first.clear();
     const std::size_t chunkStart = start_ + number * ChunkPositions;
     const std::size_t chunkEnd = std::min(end_, chunkStart + ChunkPositions);
-    tree.StartAt(chunkStart - std::min<std::size_t>(chunkStart, RingSize));
+    tree.StartAt(FirstToEnter(chunkStart - std::min<std::size_t>(chunkStart, RingSize), chunkStart));
     tree.Skip(chunkStart);
     std::array<Match, MatchTree::MostMatches> matches;
     // Positions up to here are covered by a match taken as it stands.

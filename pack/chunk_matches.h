@@ -27,8 +27,7 @@ public:
     static constexpr std::size_t Slots = 4;
 
     // Searches bytes[start..end - 1]; `bytes` holds `end` bytes, the
-    // window's preset spaces (RingFill of them) up to `start`, and must
-    // outlive the matches.
+    // window's preset bytes before `start`, and must outlive the matches.
     ChunkMatches(const std::uint8_t* bytes, std::size_t start, std::size_t end, int niceLength);
 
     // How many chunks the range has.
@@ -50,6 +49,10 @@ public:
     }
 
 private:
+    // Where the tree is to start entering the positions from `from` up to
+    // the chunk that starts at `chunkStart`, to the same effect.
+    std::size_t FirstToEnter(std::size_t from, std::size_t chunkStart) const;
+
     // The matches of a chunk's consecutive positions: those at the chunk's
     // position i are found[first[i]] up to found[first[i + 1]]. Kept from
     // chunk to chunk in their slot, so that refilling them costs neither

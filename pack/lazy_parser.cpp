@@ -114,11 +114,25 @@ LazyParser::Candidate LazyParser::Find(std::size_t position) {
     return best;
 }
 
+// A search looks at no more than ChainDepth positions of a chain, newest
+// first, and at the newest position of a three-byte hash. Where the
+// positions to enter start with a run of one byte value, as the window's
+// preset spaces do, all but its last ChainDepth positions with four bytes of
+// the run, and their links, are thus never reached: entering starts there.
+std::size_t LazyParser::FirstToEnter(std::size_t from, std::size_t start) const {
+    std::size_t run = from;
+    while (run < start && bytes_[run] == bytes_[from]) {
+        ++run;
+    }
+    constexpr std::size_t Reached = ChainDepth + 3;
+    return run - from > Reached ? run - Reached : from;
+}
+
 void LazyParser::ParseChunk(std::size_t start, std::size_t end, const SymbolCosts& costs,
                             std::vector<Step>& steps) {
     chunkStart_ = start;
     chunkEnd_ = end;
-    entered_ = start - std::min(start, WindowSize);
+    entered_ = FirstToEnter(start - std::min(start, WindowSize), start);
     chunkBase_ = entered_;
     costs_ = &costs;
     literals_.resize(end - start + 1);

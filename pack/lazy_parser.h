@@ -36,6 +36,9 @@ private:
         int distance = 0;
     };
 
+    // Where to start entering the positions from `from` up to the chunk
+    // that starts at `start`, to the same effect.
+    std::size_t FirstToEnter(std::size_t from, std::size_t start) const;
     // Enters the positions up to end - 1 into the hash tables.
     void EnterUpTo(std::size_t end);
     // Enters one position, whose hashes are given.
