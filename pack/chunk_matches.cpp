@@ -25,7 +25,7 @@ void ChunkMatches::Search(std::size_t number, MatchTree& tree) {
     chunk.first.clear();
     const std::size_t chunkStart = start_ + number * ChunkPositions;
     const std::size_t chunkEnd = std::min(end_, chunkStart + ChunkPositions);
-    tree.StartAt(FirstToEnter(chunkStart - std::min<std::size_t>(chunkStart, RingSize), chunkStart));
+    tree.StartAt(FirstToEnter(chunkStart - std::min<std::size_t>(chunkStart, RingSize), chunkStart), chunkEnd);
     tree.Skip(chunkStart);
     std::array<Match, MatchTree::MostMatches> matches;
     // Positions up to here are covered by a match taken as it stands.

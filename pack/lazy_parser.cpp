@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "common_length.h"
-#include "position_hash.h"
+#include "position_table.h"
 
 namespace {
 
@@ -22,8 +22,7 @@ constexpr int ChainDepth = 32;
 }  // namespace
 
 LazyParser::LazyParser(const std::uint8_t* bytes)
-    : bytes_(bytes), head_(std::size_t{1} << HashBits), previous_(new std::uint32_t[ChainRing]),
-      head3_(std::size_t{1} << Hash3Bits) {}
+    : bytes_(bytes), heads_(HashBits), previous_(ChainRing), heads3_(Hash3Bits) {}
 
 // Both hashes take four bytes at once; the positions entered and searched
 // have four bytes left in the chunk.
@@ -49,15 +48,10 @@ void LazyParser::EnterUpTo(std::size_t end) {
     entered_ = std::max(entered_, end);
 }
 
-std::uint32_t LazyParser::Newest(std::uint32_t entry, std::size_t position) const {
-    const std::uint32_t newest = entry - 1;
-    return newest < chunkBase_ || newest >= position ? NoPosition : newest;
-}
-
 void LazyParser::Enter(std::size_t position, std::uint32_t hash, std::uint32_t hash3) {
-    previous_[position % ChainRing] = Newest(head_[hash], position);
-    head_[hash] = static_cast<std::uint32_t>(position + 1);
-    head3_[hash3] = static_cast<std::uint32_t>(position + 1);
+    previous_[position % ChainRing] = heads_.Newest(hash);
+    heads_.Enter(hash, position);
+    heads3_.Enter(hash3, position);
 }
 
 int LazyParser::Saving(std::size_t position, int length, int distance) const {
@@ -97,11 +91,11 @@ LazyParser::Candidate LazyParser::Find(std::size_t position) {
         // The nearest position whose three bytes hash alike offers the
         // cheapest 3-byte match; the chains, keyed by four bytes, the longer
         // ones.
-        const std::uint32_t nearest3 = Newest(head3_[hash3], position);
+        const std::uint32_t nearest3 = heads3_.Newest(hash3);
         if (nearest3 != NoPosition && position - nearest3 <= WindowSize) {
             consider(nearest3);
         }
-        std::uint32_t node = Newest(head_[hash], position);
+        std::uint32_t node = heads_.Newest(hash);
         for (int visits = 0; visits < ChainDepth && longest < limit && node != NoPosition &&
                              position - node <= WindowSize;
              ++visits, node = previous_[node % ChainRing]) {
@@ -133,7 +127,8 @@ void LazyParser::ParseChunk(std::size_t start, std::size_t end, const SymbolCost
     chunkStart_ = start;
     chunkEnd_ = end;
     entered_ = FirstToEnter(start - std::min(start, WindowSize), start);
-    chunkBase_ = entered_;
+    heads_.Start(entered_, end);
+    heads3_.Start(entered_, end);
     costs_ = &costs;
     literals_.resize(end - start + 1);
     literals_[0] = 0;

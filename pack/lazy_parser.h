@@ -2,10 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "parse_step.h"
+#include "position_table.h"
 #include "symbol_writer.h"
 
 // Chooses steps one at a time with a look at the next position ("lazy"
@@ -48,32 +48,23 @@ private:
     Candidate Find(std::size_t position);
     // Bits that a match saves over literals.
     int Saving(std::size_t position, int length, int distance) const;
-    // The position that a head entry read at `position` holds, or
-    // NoPosition.
-    std::uint32_t Newest(std::uint32_t entry, std::size_t position) const;
     std::uint32_t HashAt(std::size_t position) const;
     std::uint32_t Hash3At(std::size_t position) const;
 
     const std::uint8_t* bytes_;
-    // The chunk being parsed, the first position entered for it, and the
-    // next position to enter.
+    // The chunk being parsed, and the next position to enter.
     std::size_t chunkStart_ = 0;
     std::size_t chunkEnd_ = 0;
-    std::size_t chunkBase_ = 0;
     std::size_t entered_ = 0;
     // The newest position of each hash of four bytes, and for each position
     // the one before it with the same hash (or NoPosition), indexed modulo
     // the ring's size; the newest position of each hash of three bytes. The
-    // heads hold position + 1: zero, as allocated, and any position outside
-    // chunkBase_ up to the one being entered or searched stand for none, so
-    // that nothing of an earlier chunk is found without clearing the tables
-    // for each chunk. A head within is always of this chunk: every position
-    // since chunkBase_ has been entered, with the same hashes as before, and
-    // has replaced an older head. The links are reached only from positions entered since, and
-    // are not filled before.
-    std::vector<std::uint32_t> head_;
-    std::unique_ptr<std::uint32_t[]> previous_;
-    std::vector<std::uint32_t> head3_;
+    // heads start afresh with each chunk, so that nothing of an earlier
+    // chunk is found; the links are reached only from positions entered
+    // since.
+    PositionHeads heads_;
+    PositionLinks previous_;
+    PositionHeads heads3_;
     // The chunk's symbol costs and the sums of its literal costs,
     // literals_[i] for the i bytes from chunkStart_ on.
     const SymbolCosts* costs_ = nullptr;

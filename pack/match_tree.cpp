@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common_length.h"
-#include "position_hash.h"
+#include "position_table.h"
 
 namespace {
 
@@ -21,7 +21,9 @@ constexpr int DescentDepth = 64;
 }  // namespace
 
 MatchTree::MatchTree(const std::uint8_t* bytes, std::size_t size)
-    : bytes_(bytes), size_(size), head_(std::size_t{1} << HashBits), children_(new std::uint32_t[2 * NodeRing]) {}
+    : bytes_(bytes), size_(size), heads_(HashBits), children_(2 * NodeRing) {
+    heads_.Start(0, size);
+}
 
 std::uint32_t MatchTree::HashAt(std::size_t position) const {
     const std::uint32_t key = static_cast<std::uint32_t>(bytes_[position]) |
@@ -30,8 +32,8 @@ std::uint32_t MatchTree::HashAt(std::size_t position) const {
     return PositionHash(key, HashBits);
 }
 
-void MatchTree::StartAt(std::size_t position) {
-    start_ = position;
+void MatchTree::StartAt(std::size_t position, std::size_t end) {
+    heads_.Start(position, end);
     entered_ = position;
 }
 
@@ -59,11 +61,8 @@ int MatchTree::Descend(std::size_t position, int limit, Match* matches) {
         return 0;
     }
     const std::uint32_t hash = HashAt(position);
-    std::uint32_t node = head_[hash] - 1;
-    if (node < start_ || node >= position) {
-        node = NoPosition;
-    }
-    head_[hash] = static_cast<std::uint32_t>(position + 1);
+    std::uint32_t node = heads_.Newest(hash);
+    heads_.Enter(hash, position);
 
     const std::size_t slot = (position & NodeMask) * 2;
     std::uint32_t* smaller = &children_[slot];

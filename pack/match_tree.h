@@ -2,10 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <vector>
 
 #include "lzh_model.h"
+#include "position_table.h"
 
 // A repeat of earlier bytes: `length` bytes equal to those `distance`
 // positions back (1..RingSize). The two ranges may overlap, as the decoder
@@ -31,14 +30,16 @@ public:
     // At most one match per length MinMatch..MaxMatch is reported.
     static constexpr int MostMatches = MaxMatch - MinMatch + 1;
 
-    // `bytes` holds `size` bytes and must outlive the tree. Setting up
-    // costs little: the tables are not filled, and a start forgets every
-    // position entered before it without touching them.
+    // `bytes` holds `size` bytes and must outlive the tree. Setting up and
+    // starting afresh cost little: the tables are neither filled nor cleared
+    // (see PositionHeads).
     MatchTree(const std::uint8_t* bytes, std::size_t size);
 
     // Forgets every position entered: the next one to be entered is
-    // `position`, and no search looks back before it.
-    void StartAt(std::size_t position);
+    // `position`, no search looks back before it, and none is entered from
+    // `end` on until the next start. Until the first start, positions are
+    // entered from 0.
+    void StartAt(std::size_t position, std::size_t end);
 
     // Enters the positions up to end - 1 without reporting matches.
     void Skip(std::size_t end);
@@ -56,19 +57,13 @@ private:
 
     const std::uint8_t* bytes_;
     std::size_t size_;
-    // The first position entered since the last start, and the next one to
-    // enter.
-    std::size_t start_ = 0;
+    // The next position to enter.
     std::size_t entered_ = 0;
-    // The newest position of each hash, plus one: the root of its tree.
-    // Zero, as allocated, and any position outside start_ up to the one
-    // being entered stand for none. A root within is always of this start:
-    // every position since start_ has been entered, with the same hash as
-    // before, and has replaced an older root.
-    std::vector<std::uint32_t> head_;
+    // The newest position of each hash: the root of its tree.
+    PositionHeads heads_;
     // The two subtrees of each position still in reach, indexed by position
-    // modulo the node ring's size; the first holds the smaller strings. Not
-    // filled: a position's pair is written when it is entered, and only
-    // positions entered since the start are reached.
-    std::unique_ptr<std::uint32_t[]> children_;
+    // modulo the node ring's size; the first holds the smaller strings. A
+    // position's pair is written when it is entered, and only positions
+    // entered since the start are reached.
+    PositionLinks children_;
 };

@@ -151,10 +151,10 @@ TEST(ChunkMatches, HoldWhatAnOrderedSearchOfEachChunkFinds) {
     MatchTree finder(data.data(), data.size());
     Match matches[MatchTree::MostMatches];
     for (std::size_t chunk = start; chunk < data.size(); chunk += Chunk) {
-        finder.StartAt(chunk - std::min<std::size_t>(chunk, RingSize));
+        const std::size_t chunkEnd = std::min(data.size(), chunk + Chunk);
+        finder.StartAt(chunk - std::min<std::size_t>(chunk, RingSize), chunkEnd);
         finder.Skip(chunk);
         std::size_t covered = chunk;
-        const std::size_t chunkEnd = std::min(data.size(), chunk + Chunk);
         for (std::size_t position = chunk; position < chunkEnd; ++position) {
             if (position < covered) {
                 finder.Skip(position + 1);
