@@ -27,7 +27,10 @@ void EncodeBest(const EncoderInput& input, SymbolWriter& symbols, const EncodePr
     std::array<std::unique_ptr<MatchTree>, 2> trees;
     OptimalParser parser(input.WithPreset(), end, matches);
     std::size_t position = start;
+    // Room for a block's steps from the start: growing it step by step
+    // costs more than the parse of a small input.
     StepBlock block;
+    block.steps.reserve(std::min(OptimalParser::BlockReach, input.Size()));
     SymbolCosts costs;
 
     ChunkPipeline pipeline;
@@ -72,6 +75,9 @@ void EncodeFast(const EncoderInput& input, SymbolWriter& symbols, const EncodePr
     // the costs after c chunks were sent at c % ParseAhead, the starting
     // model's at 0.
     std::array<StepBlock, ParseAhead> blocks;
+    for (StepBlock& block : blocks) {
+        block.steps.reserve(std::min(ParseChunkLength, input.Size()));
+    }
     std::array<SymbolCosts, ParseAhead> costs;
     symbols.Costs(costs[0]);
 

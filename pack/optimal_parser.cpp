@@ -46,6 +46,7 @@ std::size_t OptimalParser::ParseBlock(std::size_t start, const SymbolCosts& cost
     }
 
     path_.clear();
+    path_.reserve(count);
     for (std::size_t at = count; at > 0; at -= static_cast<std::size_t>(choice_[at].length)) {
         path_.push_back(choice_[at]);
     }
