@@ -22,7 +22,7 @@ constexpr int ChainDepth = 32;
 }  // namespace
 
 LazyParser::LazyParser(const std::uint8_t* bytes)
-    : bytes_(bytes), heads_(HashBits), previous_(ChainRing), heads3_(Hash3Bits) {}
+    : bytes_(bytes), heads_(HashBits, WindowSize), previous_(ChainRing), heads3_(Hash3Bits, WindowSize) {}
 
 // Both hashes take four bytes at once; the positions entered and searched
 // have four bytes left in the chunk.

@@ -57,8 +57,8 @@ private:
     std::size_t chunkEnd_ = 0;
     std::size_t entered_ = 0;
     // The newest position of each hash of four bytes, and for each position
-    // the one before it with the same hash (or NoPosition), indexed modulo
-    // the ring's size; the newest position of each hash of three bytes. The
+    // the one before it with the same hash, indexed modulo the ring's size;
+    // the newest position of each hash of three bytes. The
     // heads start afresh with each chunk, so that nothing of an earlier
     // chunk is found; the links are reached only from positions entered
     // since.

@@ -21,7 +21,7 @@ constexpr int DescentDepth = 64;
 }  // namespace
 
 MatchTree::MatchTree(const std::uint8_t* bytes, std::size_t size)
-    : bytes_(bytes), size_(size), heads_(HashBits), children_(2 * NodeRing) {
+    : bytes_(bytes), size_(size), heads_(HashBits, WindowSize), children_(2 * NodeRing) {
     heads_.Start(0, size);
 }
 

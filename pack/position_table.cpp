@@ -34,12 +34,18 @@ void GiveBackTable(std::unique_ptr<TableStorage> storage) {
 }
 
 void PositionHeads::Start(std::size_t start, std::size_t end) {
+    // A run of as many positions as the table has entries clears it
+    // instead: the clearing, a stream of writes, costs less than the cache
+    // misses of touching the table's lines first at random, and leaves it
+    // in the cache.
     const std::size_t span = end - start;
-    if (span >= std::numeric_limits<std::uint32_t>::max() - storage_->highest) {
+    if (span >= storage_->size || span + gap_ >= std::numeric_limits<std::uint32_t>::max() - storage_->highest) {
         std::fill_n(storage_->entries.get(), storage_->size, 0u);
         storage_->highest = 0;
     }
-    base_ = storage_->highest;
-    delta_ = base_ + 1 - static_cast<std::uint32_t>(start);
-    storage_->highest = base_ + static_cast<std::uint32_t>(span);
+    // Every entry held so far is at most the base, and reads as a position
+    // more than the gap before `start`.
+    const std::size_t base = storage_->highest;
+    delta_ = static_cast<std::uint32_t>(base + gap_ + 1 - start);
+    storage_->highest = static_cast<std::uint32_t>(base + gap_ + span);
 }

@@ -38,25 +38,33 @@ void GiveBackTable(std::unique_ptr<TableStorage> storage);
 // run, so its storage is never cleared.
 class PositionLinks {
 public:
-    explicit PositionLinks(std::size_t size) : storage_(TakeTable(TableUse::Links, size)) {}
+    explicit PositionLinks(std::size_t size)
+        : storage_(TakeTable(TableUse::Links, size)), entries_(storage_->entries.get()) {}
     ~PositionLinks() { GiveBackTable(std::move(storage_)); }
     PositionLinks(const PositionLinks&) = delete;
     PositionLinks& operator=(const PositionLinks&) = delete;
 
-    std::uint32_t& operator[](std::size_t index) { return storage_->entries[index]; }
+    std::uint32_t& operator[](std::size_t index) { return entries_[index]; }
 
 private:
     std::unique_ptr<TableStorage> storage_;
+    std::uint32_t* const entries_;
 };
 
 // The newest position entered for each of 2^bits hash values, over one run
 // of positions entered in rising order from a start. Starting afresh costs
 // no clearing: entries are held relative to a base that each start moves
-// past every entry held so far, so that those of earlier runs read as none;
-// only when the base would overflow is the table cleared.
+// past every entry held so far, and a gap of more than `reach` positions
+// lies between the two, so that an entry of an earlier run reads as a
+// position more than `reach` before the start (or wraps around to a huge
+// one): out of reach of any search of this run, which looks back no further
+// than `reach`. Only a long run, or a base that would overflow, clears the
+// table.
 class PositionHeads {
 public:
-    explicit PositionHeads(int bits) : storage_(TakeTable(TableUse::Heads, std::size_t{1} << bits)) {}
+    PositionHeads(int bits, std::size_t reach)
+        : storage_(TakeTable(TableUse::Heads, std::size_t{1} << bits)), entries_(storage_->entries.get()),
+          gap_(reach + 1) {}
     ~PositionHeads() { GiveBackTable(std::move(storage_)); }
     PositionHeads(const PositionHeads&) = delete;
     PositionHeads& operator=(const PositionHeads&) = delete;
@@ -65,20 +73,23 @@ public:
     // below `end`.
     void Start(std::size_t start, std::size_t end);
 
-    // The newest position entered with `hash` in this run, or NoPosition.
+    // The newest position entered with `hash` in this run, or one out of
+    // reach (see above).
     std::uint32_t Newest(std::uint32_t hash) const {
-        const std::uint32_t entry = storage_->entries[hash];
-        return entry > base_ ? entry - delta_ : NoPosition;
+        return entries_[hash] - static_cast<std::uint32_t>(delta_);
     }
 
     // Enters `position`, later than every one entered in this run.
     void Enter(std::uint32_t hash, std::size_t position) {
-        storage_->entries[hash] = static_cast<std::uint32_t>(position) + delta_;
+        entries_[hash] = static_cast<std::uint32_t>(position + delta_);
     }
 
 private:
     std::unique_ptr<TableStorage> storage_;
-    // Entries of this run are above base_, and hold position + delta_.
-    std::uint32_t base_ = 0;
-    std::uint32_t delta_ = 0;
+    std::uint32_t* const entries_;
+    const std::size_t gap_;
+    // Entries of this run hold position + delta_ (modulo 2^32). Not of the
+    // entries' type, so that the compiler need not load it again after
+    // every entry stored.
+    std::size_t delta_ = 0;
 };
