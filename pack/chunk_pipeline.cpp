@@ -74,8 +74,9 @@ void Work(PipelineState& state, int worker) {
             }
         }
         if (worker == 0 && pipeline.progress && state.sent > told && !state.failure) {
+            told = state.sent;
             lock.unlock();
-            pipeline.progress(state.sent);
+            pipeline.progress(told);
         }
     } catch (...) {
         if (!lock.owns_lock()) {

@@ -31,8 +31,8 @@ public:
     static constexpr int MostMatches = MaxMatch - MinMatch + 1;
 
     // `bytes` holds `size` bytes and must outlive the tree. Setting up and
-    // starting afresh cost little: the tables are neither filled nor cleared
-    // (see PositionHeads).
+    // starting afresh cost in proportion to the positions to enter (see
+    // PositionHeads).
     MatchTree(const std::uint8_t* bytes, std::size_t size);
 
     // Forgets every position entered: the next one to be entered is
