@@ -58,10 +58,9 @@ private:
     std::size_t entered_ = 0;
     // The newest position of each hash of four bytes, and for each position
     // the one before it with the same hash, indexed modulo the ring's size;
-    // the newest position of each hash of three bytes. The
-    // heads start afresh with each chunk, so that nothing of an earlier
-    // chunk is found; the links are reached only from positions entered
-    // since.
+    // the newest position of each hash of three bytes. The heads start
+    // afresh with each chunk, so that nothing of an earlier chunk is found;
+    // the links are reached only from positions entered since.
     PositionHeads heads_;
     PositionLinks previous_;
     PositionHeads heads3_;
