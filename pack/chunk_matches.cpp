@@ -1,6 +1,7 @@
 #include "chunk_matches.h"
 
 #include <algorithm>
+#include <utility>
 
 ChunkMatches::ChunkMatches(const std::uint8_t* bytes, std::size_t start, std::size_t end, int niceLength)
     : bytes_(bytes), start_(start), end_(end), niceLength_(niceLength) {}
@@ -20,7 +21,11 @@ std::size_t ChunkMatches::FirstToEnter(std::size_t from, std::size_t chunkStart)
 }
 
 void ChunkMatches::Search(std::size_t number, MatchTree& tree) {
-    Chunk& chunk = chunks_[number % Slots];
+    // Filled apart from the slots, whose vectors the parser reads at every
+    // position: growing them in place would write to the cache lines that
+    // the other thread reads, at every match.
+    Chunk& slot = chunks_[number % Slots];
+    Chunk chunk{std::move(slot.found), std::move(slot.first)};
     chunk.found.clear();
     chunk.first.clear();
     const std::size_t chunkStart = start_ + number * ChunkPositions;
@@ -49,4 +54,5 @@ void ChunkMatches::Search(std::size_t number, MatchTree& tree) {
         }
         chunk.first.push_back(static_cast<std::uint32_t>(chunk.found.size()));
     }
+    slot = std::move(chunk);
 }

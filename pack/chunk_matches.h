@@ -19,7 +19,11 @@
 // chunk, where the longest match found reaches `niceLength` or more, the
 // positions that it covers are entered unsearched and offer no matches: such
 // a match is taken as it stands.
-class ChunkMatches {
+//
+// It has cache lines of its own, apart from the parser's state that is
+// written at every step, as the searching thread reads it at every
+// position.
+class alignas(64) ChunkMatches {
 public:
     // Positions searched together.
     static constexpr std::size_t ChunkPositions = 65536;
