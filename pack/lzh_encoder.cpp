@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "chunk_matches.h"
 #include "chunk_pipeline.h"
@@ -89,12 +90,16 @@ void EncodeFast(const EncoderInput& input, SymbolWriter& symbols, const EncodePr
         if (!parser) {
             parser = std::make_unique<LazyParser>(input.WithPreset());
         }
+        // The steps are gathered apart from the slots, as the two slots share
+        // a cache line that the other thread may be writing meanwhile.
         StepBlock& block = blocks[chunk % ParseAhead];
-        block.start = EncoderInput::WindowPreset + chunk * ParseChunkLength;
-        block.steps.clear();
+        std::vector<Step> steps = std::move(block.steps);
+        steps.clear();
+        const std::size_t start = EncoderInput::WindowPreset + chunk * ParseChunkLength;
         const std::size_t end = EncoderInput::WindowPreset + std::min(input.Size(), (chunk + 1) * ParseChunkLength);
         const std::size_t priced = chunk < ParseAhead ? 0 : chunk - ParseAhead + 1;
-        parser->ParseChunk(block.start, end, costs[priced % ParseAhead], block.steps);
+        parser->ParseChunk(start, end, costs[priced % ParseAhead], steps);
+        block = StepBlock{start, std::move(steps)};
     };
     pipeline.send = [&](std::size_t chunk) {
         symbols.PutBlock(input.WithPreset(), blocks[chunk % ParseAhead]);
