@@ -40,6 +40,12 @@ constexpr int MaxMatch = 60;
 constexpr int MatchThreshold = 2;
 // Window bytes preset to spaces, and the first write position.
 constexpr int RingFill = RingSize - MaxMatch;
+// Shortest match.
+constexpr int MinMatch = MatchThreshold + 1;
+// The symbol of a match of `length` bytes (MinMatch..MaxMatch), and the
+// length of a match symbol (256..SymbolCount - 1).
+constexpr int MatchSymbol(int length) { return length - MinMatch + 256; }
+constexpr int MatchLength(int symbol) { return symbol - 256 + MinMatch; }
 // Literal bytes 0..255, then matches of length 3..60.
 constexpr int SymbolCount = 256 - MatchThreshold + MaxMatch;
 // Nodes in the tree (313 internal, 314 leaves); also the base that marks a

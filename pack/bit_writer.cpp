@@ -2,7 +2,7 @@
 
 #include <utility>
 
-BitWriter::BitWriter(ByteOutput output) : output_(std::move(output)), pending_(BlockSize + 8) {}
+BitWriter::BitWriter(ByteOutput output) : output_(std::move(output)), pending_(new std::uint8_t[BlockSize + 8]) {}
 
 void BitWriter::Flush() {
     for (; heldBits_ > 0; heldBits_ -= 8) {
@@ -16,7 +16,7 @@ void BitWriter::Flush() {
 
 void BitWriter::PassOn() {
     if (pendingCount_ > 0) {
-        output_(pending_.data(), pendingCount_);
+        output_(pending_.get(), pendingCount_);
         pendingCount_ = 0;
     }
 }

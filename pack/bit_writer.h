@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <vector>
+#include <memory>
 
 // Receives encoded bytes in order, in blocks; the pointer is valid only for
 // the call.
@@ -23,7 +23,7 @@ public:
         if (heldBits_ >= 32) {
             heldBits_ -= 32;
             const auto word = static_cast<std::uint32_t>(held_ >> heldBits_);
-            std::uint8_t* at = pending_.data() + pendingCount_;
+            std::uint8_t* at = pending_.get() + pendingCount_;
             at[0] = static_cast<std::uint8_t>(word >> 24);
             at[1] = static_cast<std::uint8_t>(word >> 16);
             at[2] = static_cast<std::uint8_t>(word >> 8);
@@ -46,8 +46,9 @@ private:
     void PassOn();
 
     ByteOutput output_;
-    // Room for a block and the last partial word's bytes.
-    std::vector<std::uint8_t> pending_;
+    // Room for a block and the last partial word's bytes; not filled, as
+    // only the bytes written are handed on.
+    std::unique_ptr<std::uint8_t[]> pending_;
     std::size_t pendingCount_ = 0;
     // Bits not yet in a whole 32-bit word, in the low `heldBits_` bits
     // (fewer than 32 between calls).

@@ -4,17 +4,16 @@
 #include <cstring>
 
 #include "common_length.h"
+#include "position_table.h"
 
 namespace {
 
-constexpr int ShortestMatch = MatchThreshold + 1;
 constexpr std::size_t WindowSize = RingSize;
 // Positions kept in the chains: twice the window, so that a chain link is
 // never overwritten while the position it belongs to is still in reach.
 constexpr std::size_t ChainRing = 2 * WindowSize;
 constexpr int HashBits = 14;
 constexpr int Hash3Bits = 14;
-constexpr std::uint32_t NoPosition = 0xFFFFFFFFu;
 // How many earlier positions with the same hash a search looks at: it
 // bounds the time spent on repetitive data, at the price of a missed match
 // now and then.
@@ -23,21 +22,20 @@ constexpr int ChainDepth = 32;
 }  // namespace
 
 LazyParser::LazyParser(const std::uint8_t* bytes)
-    : bytes_(bytes), head_(std::size_t{1} << HashBits, NoPosition), previous_(ChainRing, NoPosition),
-      head3_(std::size_t{1} << Hash3Bits, NoPosition) {}
+    : bytes_(bytes), heads_(HashBits, WindowSize), previous_(ChainRing), heads3_(Hash3Bits, WindowSize) {}
 
 // Both hashes take four bytes at once; the positions entered and searched
 // have four bytes left in the chunk.
 std::uint32_t LazyParser::HashAt(std::size_t position) const {
     std::uint32_t key;
     std::memcpy(&key, bytes_ + position, sizeof key);
-    return (key * 2654435761u) >> (32 - HashBits);
+    return PositionHash(key, HashBits);
 }
 
 std::uint32_t LazyParser::Hash3At(std::size_t position) const {
     std::uint32_t key;
     std::memcpy(&key, bytes_ + position, sizeof key);
-    return ((key & 0xFFFFFFu) * 2654435761u) >> (32 - Hash3Bits);
+    return PositionHash(key & 0xFFFFFFu, Hash3Bits);
 }
 
 void LazyParser::EnterUpTo(std::size_t end) {
@@ -51,9 +49,9 @@ void LazyParser::EnterUpTo(std::size_t end) {
 }
 
 void LazyParser::Enter(std::size_t position, std::uint32_t hash, std::uint32_t hash3) {
-    previous_[position % ChainRing] = head_[hash];
-    head_[hash] = static_cast<std::uint32_t>(position);
-    head3_[hash3] = static_cast<std::uint32_t>(position);
+    previous_[position % ChainRing] = heads_.Newest(hash);
+    heads_.Enter(hash, position);
+    heads3_.Enter(hash3, position);
 }
 
 int LazyParser::Saving(std::size_t position, int length, int distance) const {
@@ -76,7 +74,7 @@ LazyParser::Candidate LazyParser::Find(std::size_t position) {
         // Every length up to `longest` is to be had at a nearer distance
         // than those still to come, which can therefore only offer longer
         // ones.
-        int longest = ShortestMatch - 1;
+        int longest = MinMatch - 1;
         const std::uint8_t* here = bytes_ + position;
         const auto consider = [&](std::uint32_t node) {
             const int length = CommonLength(bytes_ + node, here, 0, limit);
@@ -93,11 +91,11 @@ LazyParser::Candidate LazyParser::Find(std::size_t position) {
         // The nearest position whose three bytes hash alike offers the
         // cheapest 3-byte match; the chains, keyed by four bytes, the longer
         // ones.
-        const std::uint32_t nearest3 = head3_[hash3];
+        const std::uint32_t nearest3 = heads3_.Newest(hash3);
         if (nearest3 != NoPosition && position - nearest3 <= WindowSize) {
             consider(nearest3);
         }
-        std::uint32_t node = head_[hash];
+        std::uint32_t node = heads_.Newest(hash);
         for (int visits = 0; visits < ChainDepth && longest < limit && node != NoPosition &&
                              position - node <= WindowSize;
              ++visits, node = previous_[node % ChainRing]) {
@@ -110,13 +108,27 @@ LazyParser::Candidate LazyParser::Find(std::size_t position) {
     return best;
 }
 
+// A search looks at no more than ChainDepth positions of a chain, newest
+// first, and at the newest position of a three-byte hash. Where the
+// positions to enter start with a run of one byte value, as the window's
+// preset spaces do, all but its last ChainDepth positions with four bytes of
+// the run, and their links, are thus never reached: entering starts there.
+std::size_t LazyParser::FirstToEnter(std::size_t from, std::size_t start) const {
+    std::size_t run = from;
+    while (run < start && bytes_[run] == bytes_[from]) {
+        ++run;
+    }
+    constexpr std::size_t Reached = ChainDepth + 3;
+    return run - from > Reached ? run - Reached : from;
+}
+
 void LazyParser::ParseChunk(std::size_t start, std::size_t end, const SymbolCosts& costs,
                             std::vector<Step>& steps) {
     chunkStart_ = start;
     chunkEnd_ = end;
-    entered_ = start - std::min(start, WindowSize);
-    std::fill(head_.begin(), head_.end(), NoPosition);
-    std::fill(head3_.begin(), head3_.end(), NoPosition);
+    entered_ = FirstToEnter(start - std::min(start, WindowSize), start);
+    heads_.Start(entered_, end);
+    heads3_.Start(entered_, end);
     costs_ = &costs;
     literals_.resize(end - start + 1);
     literals_[0] = 0;

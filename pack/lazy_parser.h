@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "parse_step.h"
+#include "position_table.h"
 #include "symbol_writer.h"
 
 // Chooses steps one at a time with a look at the next position ("lazy"
@@ -35,6 +36,9 @@ private:
         int distance = 0;
     };
 
+    // Where to start entering the positions from `from` up to the chunk
+    // that starts at `start`, to the same effect.
+    std::size_t FirstToEnter(std::size_t from, std::size_t start) const;
     // Enters the positions up to end - 1 into the hash tables.
     void EnterUpTo(std::size_t end);
     // Enters one position, whose hashes are given.
@@ -54,12 +58,12 @@ private:
     std::size_t entered_ = 0;
     // The newest position of each hash of four bytes, and for each position
     // the one before it with the same hash, indexed modulo the ring's size;
-    // the newest position of each hash of three bytes. Both heads are
-    // cleared for each chunk, so that nothing of an earlier chunk is found:
+    // the newest position of each hash of three bytes. The heads start
+    // afresh with each chunk, so that nothing of an earlier chunk is found;
     // the links are reached only from positions entered since.
-    std::vector<std::uint32_t> head_;
-    std::vector<std::uint32_t> previous_;
-    std::vector<std::uint32_t> head3_;
+    PositionHeads heads_;
+    PositionLinks previous_;
+    PositionHeads heads3_;
     // The chunk's symbol costs and the sums of its literal costs,
     // literals_[i] for the i bytes from chunkStart_ on.
     const SymbolCosts* costs_ = nullptr;

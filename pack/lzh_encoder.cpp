@@ -1,85 +1,114 @@
 #include "lzh_encoder.h"
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
-#include <thread>
+#include <array>
+#include <memory>
 #include <utility>
+#include <vector>
 
+#include "chunk_matches.h"
+#include "chunk_pipeline.h"
 #include "lazy_parser.h"
 #include "lzh_model.h"
 #include "optimal_parser.h"
-#include "step_writer.h"
+#include "symbol_writer.h"
 
 namespace {
 
-// The best effort parses block after block, each priced with the model as
-// it will be sent.
-constexpr std::size_t InOrderLag = 1;
-// The fast effort parses chunks of this many positions on two threads; a
-// chunk is priced with the costs after the chunk before the last was sent,
-// so that one thread may parse it while the other sends the last.
-constexpr std::size_t ChunkLength = 32768;
-constexpr std::size_t ChunkLag = 2;
+// The best effort: chunks are searched for matches ahead of the parse, and
+// sent by parsing the blocks that start in them, each block priced with the
+// model as it will be sent. A block reaches into the next chunk, whose
+// matches must be there as well.
+void EncodeBest(const EncoderInput& input, SymbolWriter& symbols, const EncodeProgress& progress) {
+    const std::size_t start = EncoderInput::WindowPreset;
+    const std::size_t end = start + input.Size();
+    ChunkMatches matches(input.WithPreset(), start, end, OptimalParser::NiceLength);
+    static_assert(OptimalParser::BlockReach <= ChunkMatches::ChunkPositions);
+    // One tree for each thread, made by the thread that first needs it.
+    std::array<std::unique_ptr<MatchTree>, 2> trees;
+    OptimalParser parser(input.WithPreset(), end, matches);
+    std::size_t position = start;
+    // Room for a block's steps from the start: growing it step by step
+    // costs more than the parse of a small input.
+    StepBlock block;
+    block.steps.reserve(std::min(OptimalParser::BlockReach, input.Size()));
+    SymbolCosts costs;
 
-void ParseInOrder(const EncoderInput& input, StepWriter& writer, const EncodeProgress& progress) {
-    const std::size_t end = EncoderInput::WindowPreset + input.Size();
-    OptimalParser parser(input.WithPreset(), EncoderInput::WindowPreset, end);
-    std::size_t number = 0;
-    for (std::size_t position = EncoderInput::WindowPreset; position < end; ++number) {
-        StepBlock block{position, writer.SpareSteps()};
-        position = parser.ParseBlock(position, writer.CostsFor(number), block.steps);
-        writer.Put(number, std::move(block));
-        if (progress) {
-            progress(position - EncoderInput::WindowPreset);
+    ChunkPipeline pipeline;
+    pipeline.count = matches.Count();
+    pipeline.ahead = ChunkMatches::Slots;
+    pipeline.reach = 1;
+    pipeline.prepare = [&](int worker, std::size_t chunk) {
+        std::unique_ptr<MatchTree>& tree = trees[static_cast<std::size_t>(worker)];
+        if (!tree) {
+            tree = std::make_unique<MatchTree>(input.WithPreset(), end);
         }
-    }
-    writer.Finish(number);
-}
-
-void ParseChunksOnTwoThreads(const EncoderInput& input, StepWriter& writer, const EncodeProgress& progress) {
-    const std::size_t count = (input.Size() + ChunkLength - 1) / ChunkLength;
-    std::atomic<std::size_t> next{0};
-    // Takes chunks in order until none is left; only the calling thread
-    // tells of its progress.
-    const auto parseChunks = [&](bool tell) {
-        LazyParser parser(input.WithPreset());
-        for (std::size_t number = next++; number < count; number = next++) {
-            const std::size_t start = number * ChunkLength;
-            const std::size_t end = std::min(input.Size(), start + ChunkLength);
-            StepBlock block{EncoderInput::WindowPreset + start, writer.SpareSteps()};
-            parser.ParseChunk(block.start, EncoderInput::WindowPreset + end, writer.CostsFor(number), block.steps);
-            writer.Put(number, std::move(block));
-            if (tell && progress) {
-                progress(end);
-            }
+        matches.Search(chunk, *tree);
+    };
+    pipeline.send = [&](std::size_t chunk) {
+        const std::size_t chunkEnd = std::min(end, start + (chunk + 1) * ChunkMatches::ChunkPositions);
+        while (position < chunkEnd) {
+            block.start = position;
+            block.steps.clear();
+            symbols.Costs(costs);
+            position = parser.ParseBlock(position, costs, block.steps);
+            symbols.PutBlock(input.WithPreset(), block);
         }
     };
-    std::exception_ptr helperFailure;
-    std::thread helper([&] {
-        try {
-            parseChunks(false);
-        } catch (...) {
-            helperFailure = std::current_exception();
-            writer.Abandon();
+    if (progress) {
+        pipeline.progress = [&](std::size_t sent) {
+            progress(std::min(input.Size(), sent * ChunkMatches::ChunkPositions));
+        };
+    }
+    RunPipeline(pipeline);
+}
+
+// The fast effort: chunks are parsed on their own, chunk n priced with the
+// costs after chunk n - 2 was sent, so that one thread may parse a chunk
+// while the other sends the one before.
+constexpr std::size_t ParseChunkLength = 32768;
+constexpr std::size_t ParseAhead = 2;
+
+void EncodeFast(const EncoderInput& input, SymbolWriter& symbols, const EncodeProgress& progress) {
+    // One parser for each thread, made by the thread that first needs it.
+    std::array<std::unique_ptr<LazyParser>, 2> parsers;
+    // The steps of the chunks between their parse and their sending, and
+    // the costs after c chunks were sent at c % ParseAhead, the starting
+    // model's at 0.
+    std::array<StepBlock, ParseAhead> blocks;
+    for (StepBlock& block : blocks) {
+        block.steps.reserve(std::min(ParseChunkLength, input.Size()));
+    }
+    std::array<SymbolCosts, ParseAhead> costs;
+    symbols.Costs(costs[0]);
+
+    ChunkPipeline pipeline;
+    pipeline.count = (input.Size() + ParseChunkLength - 1) / ParseChunkLength;
+    pipeline.ahead = ParseAhead;
+    pipeline.prepare = [&](int worker, std::size_t chunk) {
+        std::unique_ptr<LazyParser>& parser = parsers[static_cast<std::size_t>(worker)];
+        if (!parser) {
+            parser = std::make_unique<LazyParser>(input.WithPreset());
         }
-    });
-    try {
-        parseChunks(true);
-    } catch (const StepWriter::Abandoned&) {
-        // Only the helper abandons the writer while this thread parses.
-        helper.join();
-        std::rethrow_exception(helperFailure);
-    } catch (...) {
-        writer.Abandon();
-        helper.join();
-        throw;
+        // The steps are gathered apart from the slots, as the two slots share
+        // a cache line that the other thread may be writing meanwhile.
+        StepBlock& block = blocks[chunk % ParseAhead];
+        std::vector<Step> steps = std::move(block.steps);
+        steps.clear();
+        const std::size_t start = EncoderInput::WindowPreset + chunk * ParseChunkLength;
+        const std::size_t end = EncoderInput::WindowPreset + std::min(input.Size(), (chunk + 1) * ParseChunkLength);
+        const std::size_t priced = chunk < ParseAhead ? 0 : chunk - ParseAhead + 1;
+        parser->ParseChunk(start, end, costs[priced % ParseAhead], steps);
+        block = StepBlock{start, std::move(steps)};
+    };
+    pipeline.send = [&](std::size_t chunk) {
+        symbols.PutBlock(input.WithPreset(), blocks[chunk % ParseAhead]);
+        symbols.Costs(costs[(chunk + 1) % ParseAhead]);
+    };
+    if (progress) {
+        pipeline.progress = [&](std::size_t sent) { progress(std::min(input.Size(), sent * ParseChunkLength)); };
     }
-    helper.join();
-    if (helperFailure) {
-        std::rethrow_exception(helperFailure);
-    }
-    writer.Finish(count);
+    RunPipeline(pipeline);
 }
 
 }  // namespace
@@ -92,11 +121,12 @@ EncoderInput::EncoderInput(std::size_t size) : bytes_(new std::uint8_t[WindowPre
 
 void LzhEncode(const EncoderInput& input, const ByteOutput& output, const EncodeProgress& progress,
                EncodeEffort effort) {
+    BitWriter bits(output);
+    SymbolWriter symbols(bits);
     if (effort == EncodeEffort::Best) {
-        StepWriter writer(input.WithPreset(), output, InOrderLag);
-        ParseInOrder(input, writer, progress);
+        EncodeBest(input, symbols, progress);
     } else {
-        StepWriter writer(input.WithPreset(), output, ChunkLag);
-        ParseChunksOnTwoThreads(input, writer, progress);
+        EncodeFast(input, symbols, progress);
     }
+    bits.Flush();
 }

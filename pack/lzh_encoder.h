@@ -50,10 +50,10 @@ using EncodeProgress = std::function<void(std::size_t encoded)>;
 // byte padded with zero bits. The stream decodes to exactly the input: no
 // match runs past its end, and no match reaches window positions that the
 // decoder has neither preset nor written; it depends only on the input and
-// the effort. The work is shared with one more thread (the best effort's
-// search for matches, the fast effort's parse), which has ended when this
-// returns or raises; with the fast effort, `output` may be called on either
-// thread, one call at a time and in order. A failure of `output` passes
-// through unchanged.
+// the effort. The work is shared with one more thread for an input of more
+// than one chunk (see ChunkPipeline), which has ended when this returns or
+// raises; `output` may be called on either thread, one call at a time and
+// in order, and `progress` only on the calling thread. A failure of
+// `output` or `progress` passes through unchanged.
 void LzhEncode(const EncoderInput& input, const ByteOutput& output, const EncodeProgress& progress = {},
                EncodeEffort effort = EncodeEffort::Best);

@@ -3,27 +3,12 @@
 #include <algorithm>
 #include <limits>
 
-namespace {
-
-constexpr int ShortestMatch = MatchThreshold + 1;
-// Input positions parsed together.
-constexpr std::size_t BlockLength = 4096;
-// A match at least this long is taken as it is, without parsing the
-// positions it covers: on long repeats that saves most of the search, and a
-// shorter cut there rarely pays.
-constexpr int NiceLength = 48;
-
-static_assert(MatchFinder::LongestMatch == MaxMatch);
-
-}  // namespace
-
-OptimalParser::OptimalParser(const std::uint8_t* bytes, std::size_t start, std::size_t end)
-    : bytes_(bytes), end_(end), search_(bytes, start, end, NiceLength) {}
+OptimalParser::OptimalParser(const std::uint8_t* bytes, std::size_t end, const ChunkMatches& matches)
+    : bytes_(bytes), end_(end), matches_(matches) {}
 
 std::size_t OptimalParser::ParseBlock(std::size_t start, const SymbolCosts& costs, std::vector<Step>& steps) {
-    const std::size_t parseEnd = std::min(end_, start + BlockLength + MaxMatch);
+    const std::size_t parseEnd = std::min(end_, start + BlockReach);
     const std::size_t blockEnd = parseEnd == end_ ? end_ : start + BlockLength;
-    search_.ForgetBefore(start);
 
     const std::size_t count = parseEnd - start;
     cost_.assign(count + 1, std::numeric_limits<std::uint32_t>::max());
@@ -39,9 +24,9 @@ std::size_t OptimalParser::ParseBlock(std::size_t start, const SymbolCosts& cost
         }
         const Match* first = nullptr;
         const Match* last = nullptr;
-        search_.MatchesAt(position, first, last);
+        matches_.MatchesAt(position, first, last);
         const int room = static_cast<int>(std::min<std::size_t>(MaxMatch, count - i));
-        int length = ShortestMatch;
+        int length = MinMatch;
         for (const Match* match = first; match != last && length <= room; ++match) {
             const std::uint32_t base = here + static_cast<std::uint32_t>(DistanceCost(match->distance));
             const int longest = std::min(match->length, room);
@@ -61,6 +46,7 @@ std::size_t OptimalParser::ParseBlock(std::size_t start, const SymbolCosts& cost
     }
 
     path_.clear();
+    path_.reserve(count);
     for (std::size_t at = count; at > 0; at -= static_cast<std::size_t>(choice_[at].length)) {
         path_.push_back(choice_[at]);
     }

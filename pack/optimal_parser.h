@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "match_search.h"
+#include "chunk_matches.h"
 #include "parse_step.h"
 #include "symbol_writer.h"
 
@@ -15,20 +15,31 @@
 // the part beyond is parsed again with the next block.
 class OptimalParser {
 public:
-    // Parses bytes[start..end - 1]; `bytes` holds `end` bytes, the window's
-    // preset bytes before `start`, and must outlive the parser. The search
-    // for matches runs on a second thread (see MatchSearch).
-    OptimalParser(const std::uint8_t* bytes, std::size_t start, std::size_t end);
+    // Input positions parsed together.
+    static constexpr std::size_t BlockLength = 4096;
+    // How far past its start a block is parsed.
+    static constexpr std::size_t BlockReach = BlockLength + MaxMatch;
+    // A match at least this long is taken as it is, without parsing the
+    // positions it covers: on long repeats that saves most of the search,
+    // and a shorter cut there rarely pays. The search for matches is to
+    // skip those positions (see ChunkMatches).
+    static constexpr int NiceLength = 48;
+
+    // Parses up to bytes[end - 1] with the matches of `matches`; `bytes`
+    // holds `end` bytes, the window's preset bytes before the input. Both
+    // must outlive the parser.
+    OptimalParser(const std::uint8_t* bytes, std::size_t end, const ChunkMatches& matches);
 
     // Appends to `steps` those from `start`, the end of the previous block,
     // to a little past a block's length, priced with `costs`; returns where
-    // they end.
+    // they end. The matches of the positions up to BlockReach past `start`
+    // must be there.
     std::size_t ParseBlock(std::size_t start, const SymbolCosts& costs, std::vector<Step>& steps);
 
 private:
     const std::uint8_t* bytes_;
     std::size_t end_;
-    MatchSearch search_;
+    const ChunkMatches& matches_;
     std::vector<std::uint32_t> cost_;
     std::vector<Step> choice_;
     std::vector<Step> path_;

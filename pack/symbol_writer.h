@@ -12,9 +12,6 @@
 // lengths 3..60) under the adaptive model as it stands at some point.
 using SymbolCosts = std::array<int, SymbolCount>;
 
-// The symbol of a match of `length` bytes.
-constexpr int MatchSymbol(int length) { return length + 256 - MatchThreshold - 1; }
-
 // Bits that a match distance costs, by the value of its upper 6 bits; the
 // same under every model.
 extern const std::array<int, 64> DistanceCosts;

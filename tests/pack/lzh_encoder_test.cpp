@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "lzh_encoder.h"
-#include "match_finder.h"
-#include "match_search.h"
+#include "chunk_matches.h"
+#include "match_tree.h"
 #include "encode_bytes.h"
 #include "sample_data.h"
 
@@ -75,7 +75,7 @@ TEST(LzhEncode, FastStreamDoesNotDependOnTheThreads) {
 
 // Every reported match is real, lies within the window and behind the
 // search position, fits the limit, and the list grows in length.
-TEST(MatchFinder, ReportsOnlyRealMatchesWithinTheWindow) {
+TEST(MatchTree, ReportsOnlyRealMatchesWithinTheWindow) {
     const struct {
         const char* label;
         Bytes data;
@@ -89,8 +89,8 @@ TEST(MatchFinder, ReportsOnlyRealMatchesWithinTheWindow) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         const Bytes& data = c.data;
-        MatchFinder finder(data.data(), data.size());
-        Match matches[MatchFinder::MostMatches];
+        MatchTree finder(data.data(), data.size());
+        Match matches[MatchTree::MostMatches];
         std::size_t reported = 0;
         for (std::size_t position = 0; position < data.size(); ++position) {
             const int limit = static_cast<int>(std::min<std::size_t>(60, data.size() - position));
@@ -121,25 +121,25 @@ TEST(MatchFinder, ReportsOnlyRealMatchesWithinTheWindow) {
 
 // On data that repeats at one distance only, the finder reports that
 // repeat in full wherever it fits.
-TEST(MatchFinder, FindsTheNearestRepeat) {
+TEST(MatchTree, FindsTheNearestRepeat) {
     Bytes data = Noise(3000);
     data.insert(data.end(), data.begin() + 1000, data.begin() + 1100);
-    MatchFinder finder(data.data(), data.size());
+    MatchTree finder(data.data(), data.size());
     finder.Skip(3000);
-    Match matches[MatchFinder::MostMatches];
+    Match matches[MatchTree::MostMatches];
     const int found = finder.FindMatches(3000, 60, matches);
     ASSERT_GE(found, 1);
     EXPECT_EQ(matches[found - 1].length, 60);
     EXPECT_EQ(matches[found - 1].distance, 2000);
 }
 
-// The search hands over, chunk by chunk, what a search in order finds when
-// it starts afresh a window's length before each chunk, with the positions
-// under a long match left unsearched; whichever thread searched a chunk, the
-// matches are the same, and the parser may go back within chunks it has not
-// given up.
-TEST(MatchSearch, GivesWhatAnOrderedSearchOfEachChunkFinds) {
+// Each chunk holds what a search in order finds when it starts afresh a
+// window's length before the chunk, with the positions under a long match
+// left unsearched, whichever tree searched it and whatever that tree
+// searched before.
+TEST(ChunkMatches, HoldWhatAnOrderedSearchOfEachChunkFinds) {
     constexpr int Nice = 40;
+    constexpr std::size_t Chunk = ChunkMatches::ChunkPositions;
     Bytes data(100, ' ');
     const Bytes text = Text(90000);
     const Bytes runs = Runs(60000);
@@ -148,13 +148,13 @@ TEST(MatchSearch, GivesWhatAnOrderedSearchOfEachChunkFinds) {
     const std::size_t start = 100;
 
     std::vector<std::vector<Match>> expected(data.size());
-    MatchFinder finder(data.data(), data.size());
-    Match matches[MatchFinder::MostMatches];
-    for (std::size_t chunk = start; chunk < data.size(); chunk += MatchSearch::ChunkPositions) {
-        finder.StartAt(chunk - std::min<std::size_t>(chunk, MatchFinder::WindowSize));
+    MatchTree finder(data.data(), data.size());
+    Match matches[MatchTree::MostMatches];
+    for (std::size_t chunk = start; chunk < data.size(); chunk += Chunk) {
+        const std::size_t chunkEnd = std::min(data.size(), chunk + Chunk);
+        finder.StartAt(chunk - std::min<std::size_t>(chunk, RingSize), chunkEnd);
         finder.Skip(chunk);
         std::size_t covered = chunk;
-        const std::size_t chunkEnd = std::min(data.size(), chunk + MatchSearch::ChunkPositions);
         for (std::size_t position = chunk; position < chunkEnd; ++position) {
             if (position < covered) {
                 finder.Skip(position + 1);
@@ -169,24 +169,29 @@ TEST(MatchSearch, GivesWhatAnOrderedSearchOfEachChunkFinds) {
         }
     }
 
-    MatchSearch search(data.data(), start, data.size(), Nice);
-    const auto check = [&](std::size_t position) {
-        const Match* first = nullptr;
-        const Match* last = nullptr;
-        search.MatchesAt(position, first, last);
-        ASSERT_EQ(static_cast<std::size_t>(last - first), expected[position].size()) << "at " << position;
-        for (std::size_t m = 0; m < expected[position].size(); ++m) {
-            EXPECT_EQ(first[m].length, expected[position][m].length) << "at " << position;
-            EXPECT_EQ(first[m].distance, expected[position][m].distance) << "at " << position;
+    ChunkMatches chunks(data.data(), start, data.size(), Nice);
+    ASSERT_EQ(chunks.Count(), 3u);
+    const auto check = [&](std::size_t number) {
+        const std::size_t chunkEnd = std::min(data.size(), start + (number + 1) * Chunk);
+        for (std::size_t position = start + number * Chunk; position < chunkEnd; ++position) {
+            const Match* first = nullptr;
+            const Match* last = nullptr;
+            chunks.MatchesAt(position, first, last);
+            ASSERT_EQ(static_cast<std::size_t>(last - first), expected[position].size()) << "at " << position;
+            for (std::size_t m = 0; m < expected[position].size(); ++m) {
+                EXPECT_EQ(first[m].length, expected[position][m].length) << "at " << position;
+                EXPECT_EQ(first[m].distance, expected[position][m].distance) << "at " << position;
+            }
         }
     };
-    for (std::size_t position = start; position < data.size(); position += 4096) {
-        search.ForgetBefore(position);
-        const std::size_t end = std::min(data.size(), position + 4096 + 60);
-        for (std::size_t p = position; p < end; ++p) {
-            check(p);
-        }
-        check(position);
+    MatchTree one(data.data(), data.size());
+    MatchTree other(data.data(), data.size());
+    chunks.Search(2, one);
+    chunks.Search(0, other);
+    chunks.Search(1, one);
+    for (std::size_t number = 0; number < 3; ++number) {
+        SCOPED_TRACE(number);
+        check(number);
     }
 }
 

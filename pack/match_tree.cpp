@@ -1,51 +1,50 @@
-#include "match_finder.h"
+#include "match_tree.h"
 
 #include <algorithm>
 
 #include "common_length.h"
+#include "position_table.h"
 
 namespace {
 
-constexpr std::size_t WindowSize = MatchFinder::WindowSize;
+constexpr std::size_t WindowSize = RingSize;
 // Tree nodes are kept for twice the window, so that a node is never reused
 // while a path may still lead to it; nodes beyond the window are cut off
 // when a descent meets them.
 constexpr std::size_t NodeRing = 2 * WindowSize;
 constexpr std::size_t NodeMask = NodeRing - 1;
-constexpr int ShortestMatch = 3;
 constexpr int HashBits = 15;
-constexpr std::uint32_t NoPosition = 0xFFFFFFFFu;
 // How many nodes a descent visits at most; it bounds the time spent on
 // highly repetitive data, at the price of a missed match now and then.
 constexpr int DescentDepth = 64;
 
 }  // namespace
 
-MatchFinder::MatchFinder(const std::uint8_t* bytes, std::size_t size)
-    : bytes_(bytes), size_(size), head_(std::size_t{1} << HashBits, NoPosition),
-      children_(2 * NodeRing, NoPosition) {}
+MatchTree::MatchTree(const std::uint8_t* bytes, std::size_t size)
+    : bytes_(bytes), size_(size), heads_(HashBits, WindowSize), children_(2 * NodeRing) {
+    heads_.Start(0, size);
+}
 
-std::uint32_t MatchFinder::HashAt(std::size_t position) const {
+std::uint32_t MatchTree::HashAt(std::size_t position) const {
     const std::uint32_t key = static_cast<std::uint32_t>(bytes_[position]) |
                               static_cast<std::uint32_t>(bytes_[position + 1]) << 8 |
                               static_cast<std::uint32_t>(bytes_[position + 2]) << 16;
-    return (key * 2654435761u) >> (32 - HashBits);
+    return PositionHash(key, HashBits);
 }
 
-void MatchFinder::StartAt(std::size_t position) {
-    std::fill(head_.begin(), head_.end(), NoPosition);
-    std::fill(children_.begin(), children_.end(), NoPosition);
+void MatchTree::StartAt(std::size_t position, std::size_t end) {
+    heads_.Start(position, end);
     entered_ = position;
 }
 
-void MatchFinder::Skip(std::size_t end) {
+void MatchTree::Skip(std::size_t end) {
     while (entered_ < end) {
-        const int limit = static_cast<int>(std::min<std::size_t>(LongestMatch, size_ - entered_));
+        const int limit = static_cast<int>(std::min<std::size_t>(MaxMatch, size_ - entered_));
         Descend(entered_, limit, nullptr);
     }
 }
 
-int MatchFinder::FindMatches(std::size_t position, int limit, Match* matches) {
+int MatchTree::FindMatches(std::size_t position, int limit, Match* matches) {
     return Descend(position, limit, matches);
 }
 
@@ -55,22 +54,22 @@ int MatchFinder::FindMatches(std::size_t position, int limit, Match* matches) {
 // the next node of each side is to be hung. `smallerLength` and
 // `greaterLength` are the prefixes shared with the last node put on each
 // side: every node further down shares at least the lesser of the two.
-int MatchFinder::Descend(std::size_t position, int limit, Match* matches) {
+int MatchTree::Descend(std::size_t position, int limit, Match* matches) {
     entered_ = position + 1;
-    // The last two positions start no 3-byte match and are not entered.
-    if (position + ShortestMatch > size_) {
+    // The last two positions start no match and are not entered.
+    if (position + MinMatch > size_) {
         return 0;
     }
     const std::uint32_t hash = HashAt(position);
-    std::uint32_t node = head_[hash];
-    head_[hash] = static_cast<std::uint32_t>(position);
+    std::uint32_t node = heads_.Newest(hash);
+    heads_.Enter(hash, position);
 
     const std::size_t slot = (position & NodeMask) * 2;
     std::uint32_t* smaller = &children_[slot];
     std::uint32_t* greater = &children_[slot + 1];
     int smallerLength = 0;
     int greaterLength = 0;
-    int best = ShortestMatch - 1;
+    int best = MinMatch - 1;
     int found = 0;
     const std::uint8_t* here = bytes_ + position;
     for (int visits = 0;; ++visits) {

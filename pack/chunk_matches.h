@@ -1,0 +1,74 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "match_tree.h"
+
+// The matches found at every position of the chunks in reach of the best
+// effort's parser, a chunk at a time, each in a slot of its own (chunk n in
+// slot n % Slots). It takes no lock: which chunks are searched and which
+// are read at a time is left to the ChunkPipeline, whose rules keep a slot
+// from being searched while it is read.
+//
+// Each chunk is searched on its own: the tree starts afresh a window's
+// length before the chunk and enters those positions first, so that the
+// matches do not depend on which tree searched which chunk before. Within a
+// chunk, where the longest match found reaches `niceLength` or more, the
+// positions that it covers are entered unsearched and offer no matches: such
+// a match is taken as it stands.
+//
+// It has cache lines of its own, apart from the parser's state that is
+// written at every step, as the searching thread reads it at every
+// position.
+class alignas(64) ChunkMatches {
+public:
+    // Positions searched together.
+    static constexpr std::size_t ChunkPositions = 65536;
+    // Chunks held at a time.
+    static constexpr std::size_t Slots = 4;
+
+    // Searches bytes[start..end - 1]; `bytes` holds `end` bytes, the
+    // window's preset bytes before `start`, and must outlive the matches.
+    ChunkMatches(const std::uint8_t* bytes, std::size_t start, std::size_t end, int niceLength);
+
+    // How many chunks the range has.
+    std::size_t Count() const { return (end_ - start_ + ChunkPositions - 1) / ChunkPositions; }
+
+    // Searches chunk number `number` with `tree`, a tree over the same
+    // bytes, into its slot.
+    void Search(std::size_t number, MatchTree& tree);
+
+    // The matches at `position`, by growing length and distance: the
+    // nearest match of each length that is the longest so far. Its chunk
+    // must have been searched. Inline, as the parser asks at every position.
+    void MatchesAt(std::size_t position, const Match*& first, const Match*& last) const {
+        const std::size_t offset = position - start_;
+        const Chunk& chunk = chunks_[offset / ChunkPositions % Slots];
+        const std::size_t slot = offset % ChunkPositions;
+        first = chunk.found.data() + chunk.first[slot];
+        last = chunk.found.data() + chunk.first[slot + 1];
+    }
+
+private:
+    // Where the tree is to start entering the positions from `from` up to
+    // the chunk that starts at `chunkStart`, to the same effect.
+    std::size_t FirstToEnter(std::size_t from, std::size_t chunkStart) const;
+
+    // The matches of a chunk's consecutive positions: those at the chunk's
+    // position i are found[first[i]] up to found[first[i + 1]]. Kept from
+    // chunk to chunk in their slot, so that refilling them costs neither
+    // allocations nor fresh pages.
+    struct Chunk {
+        std::vector<Match> found;
+        std::vector<std::uint32_t> first;
+    };
+
+    const std::uint8_t* bytes_;
+    const std::size_t start_;
+    const std::size_t end_;
+    const int niceLength_;
+    std::array<Chunk, Slots> chunks_;
+};

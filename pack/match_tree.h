@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "lzh_model.h"
+#include "position_table.h"
+
+// A repeat of earlier bytes: `length` bytes equal to those `distance`
+// positions back (1..RingSize). The two ranges may overlap, as the decoder
+// copies byte by byte.
+struct Match {
+    int length;
+    int distance;
+};
+
+// Finds matches within the last RingSize positions of a byte buffer.
+// Positions are entered once each, in order; a search only ever sees
+// positions already entered, so it never reaches bytes that lie ahead of
+// the decoder's window.
+//
+// The positions whose first three bytes hash alike form a binary search
+// tree, ordered by the bytes that follow each position, into which every
+// new position is inserted as the root. Any strings that share a prefix
+// with the new one lie together around its place in that order, and the
+// newest of them is met first on the way down, so one descent yields the
+// nearest match of every length.
+class MatchTree {
+public:
+    // At most one match per length MinMatch..MaxMatch is reported.
+    static constexpr int MostMatches = MaxMatch - MinMatch + 1;
+
+    // `bytes` holds `size` bytes and must outlive the tree. Setting up and
+    // starting afresh cost in proportion to the positions to enter (see
+    // PositionHeads).
+    MatchTree(const std::uint8_t* bytes, std::size_t size);
+
+    // Forgets every position entered: the next one to be entered is
+    // `position`, no search looks back before it, and none is entered from
+    // `end` on until the next start. Until the first start, positions are
+    // entered from 0.
+    void StartAt(std::size_t position, std::size_t end);
+
+    // Enters the positions up to end - 1 without reporting matches.
+    void Skip(std::size_t end);
+
+    // Searches at `position` (the next one not yet entered) for matches of
+    // MinMatch to `limit` bytes (`limit` at most MaxMatch and no more than
+    // the bytes left), then enters it. Writes the nearest match of each
+    // length that is the longest found so far, by growing length and
+    // distance, to `matches` and returns how many there are.
+    int FindMatches(std::size_t position, int limit, Match* matches);
+
+private:
+    int Descend(std::size_t position, int limit, Match* matches);
+    std::uint32_t HashAt(std::size_t position) const;
+
+    const std::uint8_t* bytes_;
+    std::size_t size_;
+    // The next position to enter.
+    std::size_t entered_ = 0;
+    // The newest position of each hash: the root of its tree.
+    PositionHeads heads_;
+    // The two subtrees of each position still in reach, indexed by position
+    // modulo the node ring's size; the first holds the smaller strings. A
+    // position's pair is written when it is entered, and only positions
+    // entered since the start are reached.
+    PositionLinks children_;
+};
