@@ -30,8 +30,6 @@
 namespace LzhDecoding {
 
 constexpr std::uint8_t Space = 0x20;
-// A match symbol minus this is its length.
-constexpr unsigned MatchLengthBias = 255 - MatchThreshold;
 constexpr unsigned LiteralCount = 256;
 
 // Whether a source also offers TakeIfHeld(wanted, byte): when it holds a byte
@@ -263,7 +261,7 @@ int LzhDecodeWith(std::int32_t expandedSize, Source& source, Sink& sink) {
                     continue;
                 }
                 const unsigned distance = DecodeDistance(reader);
-                const unsigned length = symbol - MatchLengthBias;
+                const auto length = static_cast<unsigned>(MatchLength(static_cast<int>(symbol)));
                 PutMatch(w, out, distance, length);
                 sink.Advance(length);
                 w += length;
@@ -278,7 +276,7 @@ int LzhDecodeWith(std::int32_t expandedSize, Source& source, Sink& sink) {
             --remaining;
         } else {
             const unsigned distance = DecodeDistance(reader);
-            const unsigned length = symbol - MatchLengthBias;
+            const auto length = static_cast<unsigned>(MatchLength(static_cast<int>(symbol)));
             w = CopyMatch(w, w - distance - 1, length, sink);
             remaining -= static_cast<std::int32_t>(length);
         }
