@@ -6,6 +6,7 @@
 #include <random>
 #include <system_error>
 
+#include "crc32.h"
 #include "hzl_container.h"
 
 std::string FixturePath(const std::string& name) {
@@ -28,14 +29,7 @@ bool FileExists(const std::string& path) {
 }
 
 std::uint32_t Crc32(const Bytes& bytes) {
-    std::uint32_t crc = 0xFFFFFFFF;
-    for (const std::uint8_t byte : bytes) {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-        }
-    }
-    return ~crc;
+    return Crc32Update(Crc32Start, bytes.data(), bytes.size());
 }
 
 Bytes Container(std::int32_t expandedSize, const Bytes& stream) {
