@@ -109,7 +109,7 @@ TEST(ChunkPipeline, EndsBothThreadsAndPassesOnTheFirstFailure) {
             if (here && worker() == c.worker && !failed.exchange(true)) {
                 throw Failure(c.label);
             }
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         };
         ChunkPipeline pipeline;
         pipeline.count = 1000;
