@@ -13,6 +13,8 @@ namespace {
 
 // Above every weight: ends the scan for a moved node's place.
 constexpr std::uint16_t Sentinel = 0xFFFF;
+// Four-wide scans before the search for a moved node's place halves.
+constexpr unsigned LongRunScans = 4;
 
 // Points the children of node at it as their parent.
 void AdoptChildren(LzhTree& tree, unsigned node) {
@@ -125,7 +127,9 @@ unsigned MoveUp(LzhTree& tree, unsigned c, std::uint16_t k) {
     unsigned l = c + 1;
     // The weights are ordered, so the ones below k among the next few are
     // the first of them: counting them, without a branch, finds the end of
-    // the run in most cases at once.
+    // the run in most cases at once. A run longer than a few scans, such as
+    // those of the starting tree, is searched by halving instead.
+    const unsigned scanLimit = l + LongRunScans * ScanWidth;
     unsigned below = 0;
     do {
         l += below;
@@ -134,8 +138,8 @@ unsigned MoveUp(LzhTree& tree, unsigned c, std::uint16_t k) {
         for (unsigned n = 0; n < ScanWidth; ++n) {
             below += k > next[n] ? 1u : 0u;
         }
-    } while (below == ScanWidth);
-    l += below;
+    } while (below == ScanWidth && l < scanLimit);
+    l = below == ScanWidth ? TopOfRunBelow(tree.Freq.data(), l + ScanWidth, k) : l + below;
     tree.Freq[c] = tree.Freq[l];
     tree.Freq[l] = k;
     if ((tree.nearRoot[c] | tree.nearRoot[l]) != 0) {

@@ -111,12 +111,8 @@ void UpdateModel(LzhModel& model, int symbol) {
         const auto k = static_cast<std::uint16_t>(model.Freq[c] + 1u);
         model.Freq[c] = k;
         if (k > model.Freq[c + 1u]) {
-            // Move the node to the top of the run that shared its old weight;
-            // the sentinel ends the scan.
-            auto l = static_cast<std::uint16_t>(c + 1u);
-            while (k > model.Freq[l + 1u]) {
-                ++l;
-            }
+            // Move the node to the top of the run that shared its old weight.
+            const auto l = static_cast<std::uint16_t>(TopOfRunBelow(model.Freq.data(), c + 1u, k));
             model.Freq[c] = model.Freq[l];
             model.Freq[l] = k;
             const std::uint16_t a = model.Child[c];

@@ -82,6 +82,33 @@ void UpdateModel(LzhModel& model, int symbol);
 // leaves in their present order.
 void RebuildModel(LzhModel& model);
 
+// Where UpdateModel moves a node whose weight becomes k: the highest node
+// from `first` on that weighs less than k, given that `first` does. `freq`
+// holds NodeCount ordered weights and the sentinel 0xFFFF after them. The
+// search goes in steps that double, then by halving: a run of equal weights
+// can be hundreds of nodes long, as in the starting tree.
+inline unsigned TopOfRunBelow(const std::uint16_t* freq, unsigned first, std::uint16_t k) {
+    unsigned below = first;
+    unsigned notBelow = first;
+    for (unsigned step = 1;; step *= 2) {
+        notBelow = below + step < NodeCount ? below + step : NodeCount;
+        if (k <= freq[notBelow]) {
+            break;
+        }
+        below = notBelow;
+    }
+    // freq[below] < k <= freq[notBelow]
+    while (notBelow - below > 1) {
+        const unsigned middle = below + (notBelow - below) / 2;
+        if (k > freq[middle]) {
+            below = middle;
+        } else {
+            notBelow = middle;
+        }
+    }
+    return below;
+}
+
 // Distance decoding, indexed by the first 8 bits of a distance code: the
 // upper 6 bits of the distance, and the length in bits (3..8) of their
 // prefix code. An encoder finds the prefix code of upper bits v as the top

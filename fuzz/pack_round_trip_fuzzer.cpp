@@ -3,8 +3,8 @@
 // through a stream that is neither cut short nor runs past the size.
 //
 // Input: the bytes to pack as they stand, or, when the first byte is
-// RepeatMark, the bytes after the second repeated to (second byte + 1) x 384
-// bytes (up to 96 KiB),
+// RepeatMark, the bytes after the second repeated to (second byte + 1) x 272
+// bytes (up to 68 KiB),
 // each copy's first byte set to its number. That reaches inputs past the
 // encoder's block and chunk edges (4 KiB, 32 KiB, 64 KiB) with long and far
 // matches from a small input, while most inputs stay small and quick.
@@ -23,7 +23,7 @@
 namespace {
 
 constexpr std::uint8_t RepeatMark = 0xFF;
-constexpr std::size_t RepeatUnit = 384;
+constexpr std::size_t RepeatUnit = 272;
 
 Bytes BytesToPack(const std::uint8_t* data, std::size_t size) {
     if (size < 2 || data[0] != RepeatMark) {
