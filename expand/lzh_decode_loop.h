@@ -128,22 +128,26 @@ template <typename Source>
 unsigned DecodeSymbol(LzhTree& tree, BitReader<Source>& reader) {
     reader.HoldForCode(RootBits);
     const unsigned root = tree.rootWalk[reader.Peek(RootBits)];
-    reader.Skip(root >> RootTakenShift);
+    unsigned length = root >> RootTakenShift;
+    reader.Skip(length);
     unsigned next = root & WalkTargetMask;
     if (next < NodeCount) {
         reader.HoldForCode(2);
         next = tree.walk[2 * next + reader.Peek(2)];
         while (next < NodeCount) {
             reader.Skip(2);
+            length += 2;
             reader.HoldForCode(2);
             next = tree.walk[2 * next + reader.Peek(2)];
         }
         // The flag, the top bit, marks a lookup that used only its first bit.
-        reader.Skip(2 - (next >> 15));
+        const unsigned last = 2 - (next >> 15);
+        reader.Skip(last);
+        length += last;
     }
     reader.EndCode();
     const unsigned leafCode = next & WalkTargetMask;
-    UpdateModel(tree, leafCode);
+    UpdateModel(tree, leafCode, length);
     return leafCode - NodeCount;
 }
 

@@ -218,6 +218,14 @@ void RebuildModel(LzhTree& tree) noexcept {
     SetRootWalk(tree);
 }
 
+unsigned DepthOf(const LzhTree& tree, unsigned leafCode) noexcept {
+    unsigned depth = 0;
+    for (unsigned n = tree.Parent[leafCode]; n != RootNode; n = tree.Parent[n]) {
+        ++depth;
+    }
+    return depth;
+}
+
 void UpdateWithMoves(LzhTree& tree, unsigned node) noexcept {
     std::size_t c = node;
     do {

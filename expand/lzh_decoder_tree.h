@@ -13,8 +13,9 @@
 //
 // Contract:
 // - `InitModel` gives the starting tree; `UpdateModel` runs after every
-//   decoded symbol with that symbol's leaf code (NodeCount + symbol), and
-//   rebuilds first when the root weight has reached `RebuildFreq`.
+//   decoded symbol with that symbol's leaf code (NodeCount + symbol) and
+//   the length of its code, and rebuilds first when the root weight has
+//   reached `RebuildFreq`.
 // - Between updates, `Freq`, `Parent` and `Child` are those of `LzhModel`
 //   after the same symbols, and `walk`, `rootWalk`, `nearRoot` and
 //   `rootCode` match `Child` (see below).
@@ -78,15 +79,23 @@ void RebuildModel(LzhTree& tree) noexcept;
 // line.
 void UpdateWithMoves(LzhTree& tree, unsigned node) noexcept;
 
+// The depth of the node that carries a leaf code: its code's length.
+unsigned DepthOf(const LzhTree& tree, unsigned leafCode) noexcept;
+
 // Adds one to the weight of the leaf and of each node above it, moving nodes
 // so that the weights stay ordered; rebuilds first when the root weight has
-// reached RebuildFreq.
-inline void UpdateModel(LzhTree& tree, unsigned leafCode) {
+// reached RebuildFreq. depth is the leaf's depth before the update, the
+// length of the code just read for it.
+inline void UpdateModel(LzhTree& tree, unsigned leafCode, unsigned depth) {
     if (tree.Freq[RootNode] == RebuildFreq) {
         RebuildModel(tree);
+        depth = DepthOf(tree, leafCode);
     }
-    // Most updates move no node: they only add one all the way up.
+    // Most updates move no node: they only add one all the way up. Their
+    // levels are counted from the depth rather than found by the root's
+    // parent, so that the end of the walk is known before its last load.
     std::size_t c = tree.Parent[leafCode];
+    unsigned above = depth;
     do {
         std::uint16_t* const weight = &tree.Freq[c];
         const unsigned f = weight[0];
@@ -97,7 +106,7 @@ inline void UpdateModel(LzhTree& tree, unsigned leafCode) {
         }
         weight[0] = static_cast<std::uint16_t>(f + 1);
         c = tree.Parent[c];
-    } while (c != 0);
+    } while (above-- != 0);
 }
 
 // The decoder's tables for one decode: the window and the tree.

@@ -39,6 +39,15 @@ void NearRootDepths(const LzhDecoding::LzhTree& tree, unsigned node, unsigned de
     }
 }
 
+// The length of the code of symbol in the plain model: the depth of its leaf.
+unsigned CodeLength(const LzhModel& model, int symbol) {
+    unsigned length = 0;
+    for (unsigned n = model.Parent[NodeCount + symbol]; n != RootNode; n = model.Parent[n]) {
+        ++length;
+    }
+    return length;
+}
+
 void ExpectTablesMatchTree(const LzhDecoding::LzhTree& tree) {
     for (unsigned n = 0; n < NodeCount; ++n) {
         const unsigned child = tree.Child[n];
@@ -74,7 +83,7 @@ TEST(LzhDecoderTree, FollowsThePlainModelAndKeepsItsTablesCurrent) {
             offset = static_cast<int>(random() % SymbolCount);
         }
         const int symbol = (offset + rank(random)) % SymbolCount;
-        LzhDecoding::UpdateModel(*tree, NodeCount + static_cast<unsigned>(symbol));
+        LzhDecoding::UpdateModel(*tree, NodeCount + static_cast<unsigned>(symbol), CodeLength(*model, symbol));
         UpdateModel(*model, symbol);
         ASSERT_TRUE(std::equal(model->Freq.begin(), model->Freq.end(), tree->Freq.begin())) << update;
         ASSERT_TRUE(std::equal(model->Parent.begin(), model->Parent.end(), tree->Parent.begin())) << update;
