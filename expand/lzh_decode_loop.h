@@ -128,26 +128,22 @@ template <typename Source>
 unsigned DecodeSymbol(LzhTree& tree, BitReader<Source>& reader) {
     reader.HoldForCode(RootBits);
     const unsigned root = tree.rootWalk[reader.Peek(RootBits)];
-    unsigned length = root >> RootTakenShift;
-    reader.Skip(length);
+    reader.Skip(root >> RootTakenShift);
     unsigned next = root & WalkTargetMask;
     if (next < NodeCount) {
         reader.HoldForCode(2);
         next = tree.walk[2 * next + reader.Peek(2)];
         while (next < NodeCount) {
             reader.Skip(2);
-            length += 2;
             reader.HoldForCode(2);
             next = tree.walk[2 * next + reader.Peek(2)];
         }
         // The flag, the top bit, marks a lookup that used only its first bit.
-        const unsigned last = 2 - (next >> 15);
-        reader.Skip(last);
-        length += last;
+        reader.Skip(2 - (next >> 15));
     }
     reader.EndCode();
     const unsigned leafCode = next & WalkTargetMask;
-    UpdateModel(tree, leafCode, length);
+    UpdateModel(tree, leafCode);
     return leafCode - NodeCount;
 }
 

@@ -21,6 +21,33 @@ void AdoptChildren(LzhTree& tree, unsigned node) {
     tree.Parent[child < NodeCount ? child + 1 : SpareParent] = static_cast<std::uint16_t>(node);
 }
 
+// Sets the depths of the nodes under node from its own.
+void SetDepthsUnder(LzhTree& tree, unsigned node) {
+    std::array<std::uint16_t, NodeCount> pending;
+    unsigned count = 0;
+    pending[count++] = static_cast<std::uint16_t>(node);
+    while (count != 0) {
+        const unsigned visit = pending[--count];
+        const unsigned child = tree.Child[visit];
+        if (child < NodeCount) {
+            const auto below = static_cast<std::uint8_t>(tree.depth[visit] + 1);
+            tree.depth[child] = below;
+            tree.depth[child + 1] = below;
+            pending[count++] = static_cast<std::uint16_t>(child);
+            pending[count++] = static_cast<std::uint16_t>(child + 1);
+        }
+    }
+}
+
+// Sets every node's depth from the tree as it stands: parents stand above
+// their children, so from the root down.
+void SetAllDepths(LzhTree& tree) {
+    tree.depth[RootNode] = 0;
+    for (unsigned n = RootNode; n-- != 0;) {
+        tree.depth[n] = static_cast<std::uint8_t>(tree.depth[tree.Parent[n]] + 1);
+    }
+}
+
 // Sets the two walk entries of node from its children.
 void SetWalkOf(LzhTree& tree, unsigned node) {
     const unsigned child = tree.Child[node];
@@ -154,6 +181,10 @@ unsigned MoveUp(LzhTree& tree, unsigned c, std::uint16_t k) {
     AdoptChildren(tree, c);
     RefreshParentWalk(tree, l);
     RefreshParentWalk(tree, c);
+    if (tree.depth[c] != tree.depth[l]) {
+        SetDepthsUnder(tree, c);
+        SetDepthsUnder(tree, l);
+    }
     return l;
 }
 
@@ -183,6 +214,7 @@ void InitModel(LzhTree& tree) noexcept {
         tree.Freq[n] = Sentinel;
     }
     tree.Parent[RootNode] = 0;
+    SetAllDepths(tree);
     SetAllWalks(tree);
     SetRootWalk(tree);
 }
@@ -214,30 +246,25 @@ void RebuildModel(LzhTree& tree) noexcept {
     for (unsigned n = 0; n < NodeCount; ++n) {
         AdoptChildren(tree, n);
     }
+    SetAllDepths(tree);
     SetAllWalks(tree);
     SetRootWalk(tree);
 }
 
-unsigned DepthOf(const LzhTree& tree, unsigned leafCode) noexcept {
-    unsigned depth = 0;
-    for (unsigned n = tree.Parent[leafCode]; n != RootNode; n = tree.Parent[n]) {
-        ++depth;
-    }
-    return depth;
-}
-
 void UpdateWithMoves(LzhTree& tree, unsigned node) noexcept {
     std::size_t c = node;
+    unsigned above = tree.depth[c];
     do {
         std::uint16_t* const weight = &tree.Freq[c];
         const auto k = static_cast<std::uint16_t>(weight[0] + 1u);
         if (k > weight[1]) {
             c = MoveUp(tree, static_cast<unsigned>(c), k);
+            above = tree.depth[c];
         } else {
             weight[0] = k;
         }
         c = tree.Parent[c];
-    } while (c != 0);
+    } while (above-- != 0);
 }
 
 LzhTables AllocTables() {

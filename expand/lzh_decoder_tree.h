@@ -13,12 +13,11 @@
 //
 // Contract:
 // - `InitModel` gives the starting tree; `UpdateModel` runs after every
-//   decoded symbol with that symbol's leaf code (NodeCount + symbol) and
-//   the length of its code, and rebuilds first when the root weight has
-//   reached `RebuildFreq`.
+//   decoded symbol with that symbol's leaf code (NodeCount + symbol), and
+//   rebuilds first when the root weight has reached `RebuildFreq`.
 // - Between updates, `Freq`, `Parent` and `Child` are those of `LzhModel`
-//   after the same symbols, and `walk`, `rootWalk`, `nearRoot` and
-//   `rootCode` match `Child` (see below).
+//   after the same symbols, and `depth`, `walk`, `rootWalk`, `nearRoot`
+//   and `rootCode` match `Child` (see below).
 // - A leaf code passed to `UpdateModel` must be NodeCount..NodeCount + 313.
 namespace LzhDecoding {
 
@@ -48,6 +47,11 @@ struct LzhTree {
     std::array<std::uint16_t, NodeCount + SymbolCount + 1> Parent;
     // First child of an internal node; for a leaf, NodeCount + its symbol.
     std::array<std::uint16_t, NodeCount> Child;
+    // Levels below the root of each node (the root's is 0), so that a walk
+    // up counts its levels: its end is then known before its last parent
+    // is loaded. A move nearly always swaps nodes of one depth; only when
+    // the two differ do the nodes under them get theirs afresh.
+    std::array<std::uint8_t, NodeCount> depth;
     // Two steps down from node n, taking bit b second: walk[2n + b] is
     // Child[Child[n] + b] when n is internal, and Child[n] | OneStepFlag
     // when n is a leaf (the second bit is then not part of the code). So
@@ -79,23 +83,16 @@ void RebuildModel(LzhTree& tree) noexcept;
 // line.
 void UpdateWithMoves(LzhTree& tree, unsigned node) noexcept;
 
-// The depth of the node that carries a leaf code: its code's length.
-unsigned DepthOf(const LzhTree& tree, unsigned leafCode) noexcept;
-
 // Adds one to the weight of the leaf and of each node above it, moving nodes
 // so that the weights stay ordered; rebuilds first when the root weight has
-// reached RebuildFreq. depth is the leaf's depth before the update, the
-// length of the code just read for it.
-inline void UpdateModel(LzhTree& tree, unsigned leafCode, unsigned depth) {
+// reached RebuildFreq.
+inline void UpdateModel(LzhTree& tree, unsigned leafCode) {
     if (tree.Freq[RootNode] == RebuildFreq) {
         RebuildModel(tree);
-        depth = DepthOf(tree, leafCode);
     }
-    // Most updates move no node: they only add one all the way up. Their
-    // levels are counted from the depth rather than found by the root's
-    // parent, so that the end of the walk is known before its last load.
+    // Most updates move no node: they only add one all the way up.
     std::size_t c = tree.Parent[leafCode];
-    unsigned above = depth;
+    unsigned above = tree.depth[c];
     do {
         std::uint16_t* const weight = &tree.Freq[c];
         const unsigned f = weight[0];

@@ -39,15 +39,6 @@ void NearRootDepths(const LzhDecoding::LzhTree& tree, unsigned node, unsigned de
     }
 }
 
-// The length of the code of symbol in the plain model: the depth of its leaf.
-unsigned CodeLength(const LzhModel& model, int symbol) {
-    unsigned length = 0;
-    for (unsigned n = model.Parent[NodeCount + symbol]; n != RootNode; n = model.Parent[n]) {
-        ++length;
-    }
-    return length;
-}
-
 void ExpectTablesMatchTree(const LzhDecoding::LzhTree& tree) {
     for (unsigned n = 0; n < NodeCount; ++n) {
         const unsigned child = tree.Child[n];
@@ -59,6 +50,13 @@ void ExpectTablesMatchTree(const LzhDecoding::LzhTree& tree) {
     }
     for (unsigned code = 0; code < tree.rootWalk.size(); ++code) {
         ASSERT_EQ(tree.rootWalk[code], RootStepsOf(tree, code)) << "root entry " << code;
+    }
+    for (unsigned n = 0; n < NodeCount; ++n) {
+        unsigned depth = 0;
+        for (unsigned up = n; up != RootNode; up = tree.Parent[up]) {
+            ++depth;
+        }
+        ASSERT_EQ(tree.depth[n], depth) << "depth of node " << n;
     }
     std::array<std::uint8_t, NodeCount> depths{};
     const unsigned first = tree.Child[RootNode];
@@ -83,7 +81,7 @@ TEST(LzhDecoderTree, FollowsThePlainModelAndKeepsItsTablesCurrent) {
             offset = static_cast<int>(random() % SymbolCount);
         }
         const int symbol = (offset + rank(random)) % SymbolCount;
-        LzhDecoding::UpdateModel(*tree, NodeCount + static_cast<unsigned>(symbol), CodeLength(*model, symbol));
+        LzhDecoding::UpdateModel(*tree, NodeCount + static_cast<unsigned>(symbol));
         UpdateModel(*model, symbol);
         ASSERT_TRUE(std::equal(model->Freq.begin(), model->Freq.end(), tree->Freq.begin())) << update;
         ASSERT_TRUE(std::equal(model->Parent.begin(), model->Parent.end(), tree->Parent.begin())) << update;
