@@ -33,7 +33,7 @@ constexpr unsigned RootBits = 6;
 constexpr unsigned RootTakenShift = 12;
 
 // Weights looked at together by the scan for a node's new place.
-constexpr unsigned ScanWidth = 4;
+constexpr unsigned ScanWidth = 8;
 // The entry of `Parent` past those of the symbols, written when a leaf's
 // non-existent second child would be: so that no branch decides it.
 constexpr unsigned SpareParent = NodeCount + SymbolCount;
