@@ -149,20 +149,22 @@ void SetRootWalk(LzhTree& tree) {
 // weight (the sentinel ends the scan); returns l, which now weighs k. A
 // node's walk entries describe its own subtree, so they move with it.
 unsigned MoveUp(LzhTree& tree, unsigned c, std::uint16_t k) {
-    unsigned l = c + 1;
-    // The weights are ordered, so the ones below k among the next few are
-    // the first of them: counting them, without a branch, finds the end of
-    // the run in most cases at once.
-    unsigned below = 0;
-    do {
-        l += below;
+    // The weights are ordered, so among the next few, those at or above k
+    // come last: the lowest of them in a mask ends the run, in most cases
+    // at the first look.
+    unsigned l = c;
+    for (;;) {
         const std::uint16_t* const next = &tree.Freq[l + 1];
-        below = 0;
+        unsigned atOrAbove = 0;
         for (unsigned n = 0; n < ScanWidth; ++n) {
-            below += k > next[n] ? 1u : 0u;
+            atOrAbove |= (next[n] >= k ? 1u : 0u) << n;
         }
-    } while (below == ScanWidth);
-    l += below;
+        if (atOrAbove != 0) {
+            l += static_cast<unsigned>(__builtin_ctz(atOrAbove));
+            break;
+        }
+        l += ScanWidth;
+    }
     tree.Freq[c] = tree.Freq[l];
     tree.Freq[l] = k;
     if ((tree.nearRoot[c] | tree.nearRoot[l]) != 0) {
