@@ -156,6 +156,8 @@ unsigned MoveUp(LzhTree& tree, unsigned c, std::uint16_t k) {
     for (;;) {
         const std::uint16_t* const next = &tree.Freq[l + 1];
         unsigned atOrAbove = 0;
+        // Written out, the compares need no branch of their own.
+#pragma GCC unroll 8
         for (unsigned n = 0; n < ScanWidth; ++n) {
             atOrAbove |= (next[n] >= k ? 1u : 0u) << n;
         }
