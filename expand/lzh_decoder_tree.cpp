@@ -224,27 +224,39 @@ void InitModel(LzhTree& tree) noexcept {
 }
 
 void RebuildModel(LzhTree& tree) noexcept {
-    unsigned j = 0;
+    // The leaves in their order, their weights halved (rounding up), which
+    // keeps them ordered.
+    std::array<std::uint16_t, SymbolCount> leafFreq;
+    std::array<std::uint16_t, SymbolCount> leafChild;
+    unsigned leaves = 0;
     for (unsigned i = 0; i < NodeCount; ++i) {
         if (tree.Child[i] >= NodeCount) {
-            tree.Freq[j] = static_cast<std::uint16_t>((tree.Freq[i] + 1u) / 2u);
-            tree.Child[j] = tree.Child[i];
-            ++j;
+            leafFreq[leaves] = static_cast<std::uint16_t>((tree.Freq[i] + 1u) / 2u);
+            leafChild[leaves] = tree.Child[i];
+            ++leaves;
         }
     }
 
-    unsigned i = 0;
-    for (j = SymbolCount; j < NodeCount; ++j, i += 2) {
-        const auto f = static_cast<std::uint16_t>(tree.Freq[i] + tree.Freq[i + 1]);
-        // A new node goes above every node of equal weight. The weights
-        // below j are ordered, so that place is found by halving.
-        const auto k =
-            static_cast<unsigned>(std::upper_bound(tree.Freq.begin(), tree.Freq.begin() + j, f) - tree.Freq.begin());
-        const std::size_t moved = (j - k) * sizeof(std::uint16_t);
-        std::memmove(&tree.Freq[k + 1], &tree.Freq[k], moved);
-        std::memmove(&tree.Child[k + 1], &tree.Child[k], moved);
-        tree.Freq[k] = f;
-        tree.Child[k] = static_cast<std::uint16_t>(i);
+    // The plain model joins the two lowest nodes not yet joined, 2m and
+    // 2m + 1 for the m-th new node, and puts the new node above every node
+    // of equal weight, which is above both. The new nodes come in the order
+    // of their weights, so the tree is the leaves and the new nodes merged
+    // in order of weight, a leaf first where the two weigh the same. The
+    // m-th new node can be placed once both its children are.
+    unsigned nextLeaf = 0;
+    unsigned nextJoin = 0;
+    for (unsigned n = 0; n < NodeCount; ++n) {
+        const bool joinReady = 2 * nextJoin + 1 < n;
+        const unsigned joinFreq = joinReady ? tree.Freq[2 * nextJoin] + tree.Freq[2 * nextJoin + 1] : 0;
+        if (nextLeaf < SymbolCount && (!joinReady || leafFreq[nextLeaf] <= joinFreq)) {
+            tree.Freq[n] = leafFreq[nextLeaf];
+            tree.Child[n] = leafChild[nextLeaf];
+            ++nextLeaf;
+        } else {
+            tree.Freq[n] = static_cast<std::uint16_t>(joinFreq);
+            tree.Child[n] = static_cast<std::uint16_t>(2 * nextJoin);
+            ++nextJoin;
+        }
     }
 
     for (unsigned n = 0; n < NodeCount; ++n) {
