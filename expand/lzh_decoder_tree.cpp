@@ -267,8 +267,7 @@ void RebuildModel(LzhTree& tree) noexcept {
     SetRootWalk(tree);
 }
 
-// Marked hot so that it stands with the decode loop that calls it.
-[[gnu::hot]] void UpdateWithMoves(LzhTree& tree, unsigned node) noexcept {
+void UpdateWithMoves(LzhTree& tree, unsigned node) noexcept {
     std::size_t c = node;
     unsigned above = tree.depth[c];
     do {
