@@ -8,8 +8,10 @@
 # from run to run; two builds of the same program, run by turns, meet the
 # same load, and their processor time (user and system) scatters less than
 # the wall-clock time. RUNS (default 31) sets the runs of each side; the
-# medians and the least of each are printed, after a check that both
-# expand the stream alike.
+# medians and the least of each are printed, and the lower quartile of the
+# processor time, after a check that both expand the stream alike. Where the
+# shared cores go through slow phases, which can catch more runs of one side
+# than of the other, the lower quartile moves least from one call to the next.
 set -euo pipefail
 
 build=$(realpath "$1")
@@ -33,19 +35,25 @@ import resource, statistics, subprocess, sys, time
 runs, container, work = int(sys.argv[1]), sys.argv[2], sys.argv[3]
 paths = {"old": sys.argv[4], "new": sys.argv[5]}
 wall, cpu = {"old": [], "new": []}, {"old": [], "new": []}
-for _ in range(runs):
-    for side in ("old", "new"):
+# Each turn the other side goes first, so that a disturbance that comes back
+# every other run does not fall on one side only.
+for turn in range(runs):
+    for side in ("old", "new") if turn % 2 == 0 else ("new", "old"):
         before = resource.getrusage(resource.RUSAGE_CHILDREN)
         start = time.perf_counter()
         subprocess.run([paths[side], "expand", container, f"{work}/{side}.out"], check=True)
         wall[side].append(time.perf_counter() - start)
         after = resource.getrusage(resource.RUSAGE_CHILDREN)
         cpu[side].append(after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime)
-print("%-4s %-50s %10s %10s %12s %10s" % ("", "hzl", "median s", "least s", "cpu median", "cpu least"))
+quartile = {side: statistics.quantiles(cpu[side], n=4)[0] for side in ("old", "new")}
+print("%-4s %-50s %10s %10s %12s %10s %10s" % ("", "hzl", "median s", "least s", "cpu median", "cpu least",
+                                              "cpu q1"))
 for side in ("old", "new"):
-    print("%-4s %-50s %10.4f %10.4f %12.4f %10.4f" % (side, paths[side], statistics.median(wall[side]),
-                                                   min(wall[side]), statistics.median(cpu[side]), min(cpu[side])))
-print("new against old: %.2fx the speed in wall-clock medians, %.2fx in processor-time medians" % (
-    statistics.median(wall["old"]) / statistics.median(wall["new"]),
-    statistics.median(cpu["old"]) / statistics.median(cpu["new"])))
+    print("%-4s %-50s %10.4f %10.4f %12.4f %10.4f %10.4f" % (side, paths[side], statistics.median(wall[side]),
+                                                         min(wall[side]), statistics.median(cpu[side]),
+                                                         min(cpu[side]), quartile[side]))
+print("new against old: %.2fx the speed in wall-clock medians, %.2fx in processor-time medians, "
+      "%.2fx in their lower quartiles" % (
+          statistics.median(wall["old"]) / statistics.median(wall["new"]),
+          statistics.median(cpu["old"]) / statistics.median(cpu["new"]), quartile["old"] / quartile["new"]))
 PY

@@ -121,11 +121,11 @@ private:
 };
 
 // Walks the tree from the root to a leaf, RootBits levels with the first
-// lookup and two with each after, reads the code's bits, then updates the
-// model; returns the symbol. Between codes the reader holds at least 8 bits
-// (all but before the first), enough for the first lookup and one more.
+// lookup and two with each after, and reads the code's bits; returns the
+// leaf code. Between codes the reader holds at least 8 bits (all but before
+// the first), enough for the first lookup and one more.
 template <typename Source>
-unsigned DecodeSymbol(LzhTree& tree, BitReader<Source>& reader) {
+[[gnu::always_inline]] inline unsigned ReadCode(const LzhTree& tree, BitReader<Source>& reader) {
     reader.HoldForCode(RootBits);
     const unsigned root = tree.rootWalk[reader.Peek(RootBits)];
     reader.Skip(root >> RootTakenShift);
@@ -142,9 +142,7 @@ unsigned DecodeSymbol(LzhTree& tree, BitReader<Source>& reader) {
         reader.Skip(2 - (next >> 15));
     }
     reader.EndCode();
-    const unsigned leafCode = next & WalkTargetMask;
-    UpdateModel(tree, leafCode);
-    return leafCode - NodeCount;
+    return next & WalkTargetMask;
 }
 
 // Reads a distance value 0..4095: a prefix code for its upper 6 bits, then
@@ -173,6 +171,24 @@ struct PutsInPlace : std::false_type {};
 template <typename Sink>
 struct PutsInPlace<Sink, std::void_t<decltype(std::declval<Sink&>().SpaceFor(std::size_t{})),
                                      decltype(std::declval<Sink&>().Advance(std::size_t{}))>> : std::true_type {};
+
+// Where the sink takes the next WindowRoom bytes in place, or nullptr when
+// it does not take bytes in place or its block has no room for them.
+template <typename Sink>
+std::uint8_t* SpaceInPlace(Sink& sink) {
+    if constexpr (PutsInPlace<Sink>::value) {
+        return sink.SpaceFor(WindowRoom);
+    }
+    return nullptr;
+}
+
+// Takes count bytes put where SpaceInPlace pointed.
+template <typename Sink>
+void AdvanceInPlace(Sink& sink, std::size_t count) {
+    if constexpr (PutsInPlace<Sink>::value) {
+        sink.Advance(count);
+    }
+}
 
 // A match is copied in pieces of this many bytes where its source ends at
 // least that far behind the write position.
@@ -248,28 +264,25 @@ int LzhDecodeWith(std::int32_t expandedSize, Source& source, Sink& sink) {
             std::memmove(window, w - RingSize, RingSize);
             w = window + RingSize;
         }
-        const unsigned symbol = DecodeSymbol(tree, reader);
-        if constexpr (PutsInPlace<Sink>::value) {
-            std::uint8_t* const out = sink.SpaceFor(WindowRoom);
-            if (out != nullptr) {
-                if (symbol < LiteralCount) {
-                    const auto byte = static_cast<std::uint8_t>(symbol);
-                    *out = byte;
-                    *w++ = byte;
-                    sink.Advance(1);
-                    --remaining;
-                    continue;
-                }
+        const unsigned leafCode = ReadCode(tree, reader);
+        const unsigned symbol = leafCode - NodeCount;
+        std::uint8_t* const out = SpaceInPlace(sink);
+        if (out != nullptr) {
+            if (symbol < LiteralCount) {
+                const auto byte = static_cast<std::uint8_t>(symbol);
+                *out = byte;
+                *w++ = byte;
+                AdvanceInPlace(sink, 1);
+                --remaining;
+            } else {
                 const unsigned distance = DecodeDistance(reader);
                 const auto length = static_cast<unsigned>(MatchLength(static_cast<int>(symbol)));
                 PutMatch(w, out, distance, length);
-                sink.Advance(length);
+                AdvanceInPlace(sink, length);
                 w += length;
                 remaining -= static_cast<std::int32_t>(length);
-                continue;
             }
-        }
-        if (symbol < LiteralCount) {
+        } else if (symbol < LiteralCount) {
             const auto byte = static_cast<std::uint8_t>(symbol);
             sink(&byte, 1, ignored);
             *w++ = byte;
@@ -280,6 +293,9 @@ int LzhDecodeWith(std::int32_t expandedSize, Source& source, Sink& sink) {
             w = CopyMatch(w, w - distance - 1, length, sink);
             remaining -= static_cast<std::int32_t>(length);
         }
+        // The model's update comes after the symbol's distance and bytes: a
+        // mispredicted branch in it then does not throw away their work.
+        UpdateModel(tree, leafCode);
     }
     return static_cast<int>(reader.HeldBits());
 }

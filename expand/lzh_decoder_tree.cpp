@@ -13,7 +13,8 @@ namespace {
 
 // Above every weight: ends the scan for a moved node's place.
 constexpr std::uint16_t Sentinel = 0xFFFF;
-// Four-wide scans before the search for a moved node's place halves.
+// How many looks at ScanWidth weights the search for a moved node's place
+// makes before it halves.
 constexpr unsigned LongRunScans = 4;
 
 // Points the children of node at it as their parent.
@@ -21,6 +22,33 @@ void AdoptChildren(LzhTree& tree, unsigned node) {
     const unsigned child = tree.Child[node];
     tree.Parent[child] = static_cast<std::uint16_t>(node);
     tree.Parent[child < NodeCount ? child + 1 : SpareParent] = static_cast<std::uint16_t>(node);
+}
+
+// Sets the depths of the nodes under node from its own.
+void SetDepthsUnder(LzhTree& tree, unsigned node) {
+    std::array<std::uint16_t, NodeCount> pending;
+    unsigned count = 0;
+    pending[count++] = static_cast<std::uint16_t>(node);
+    while (count != 0) {
+        const unsigned visit = pending[--count];
+        const unsigned child = tree.Child[visit];
+        if (child < NodeCount) {
+            const auto below = static_cast<std::uint8_t>(tree.depth[visit] + 1);
+            tree.depth[child] = below;
+            tree.depth[child + 1] = below;
+            pending[count++] = static_cast<std::uint16_t>(child);
+            pending[count++] = static_cast<std::uint16_t>(child + 1);
+        }
+    }
+}
+
+// Sets every node's depth from the tree as it stands: parents stand above
+// their children, so from the root down.
+void SetAllDepths(LzhTree& tree) {
+    tree.depth[RootNode] = 0;
+    for (unsigned n = RootNode; n-- != 0;) {
+        tree.depth[n] = static_cast<std::uint8_t>(tree.depth[tree.Parent[n]] + 1);
+    }
 }
 
 // Sets the two walk entries of node from its children.
@@ -124,22 +152,30 @@ void SetRootWalk(LzhTree& tree) {
 // weight (the sentinel ends the scan); returns l, which now weighs k. A
 // node's walk entries describe its own subtree, so they move with it.
 unsigned MoveUp(LzhTree& tree, unsigned c, std::uint16_t k) {
-    unsigned l = c + 1;
-    // The weights are ordered, so the ones below k among the next few are
-    // the first of them: counting them, without a branch, finds the end of
-    // the run in most cases at once. A run longer than a few scans, such as
-    // those of the starting tree, is searched by halving instead.
-    const unsigned scanLimit = l + LongRunScans * ScanWidth;
-    unsigned below = 0;
-    do {
-        l += below;
+    // The weights are ordered, so among the next few, those at or above k
+    // come last: the lowest of them in a mask ends the run, in most cases
+    // at the first look. A run longer than a few looks, such as those of
+    // the starting tree, is searched by halving instead.
+    const unsigned scanLimit = c + LongRunScans * ScanWidth;
+    unsigned l = c;
+    for (;;) {
         const std::uint16_t* const next = &tree.Freq[l + 1];
-        below = 0;
+        unsigned atOrAbove = 0;
+        // Written out, the compares need no branch of their own.
+#pragma GCC unroll 8
         for (unsigned n = 0; n < ScanWidth; ++n) {
-            below += k > next[n] ? 1u : 0u;
+            atOrAbove |= (next[n] >= k ? 1u : 0u) << n;
         }
-    } while (below == ScanWidth && l < scanLimit);
-    l = below == ScanWidth ? TopOfRunBelow(tree.Freq.data(), l + ScanWidth, k) : l + below;
+        if (atOrAbove != 0) {
+            l += static_cast<unsigned>(__builtin_ctz(atOrAbove));
+            break;
+        }
+        l += ScanWidth;
+        if (l >= scanLimit) {
+            l = TopOfRunBelow(tree.Freq.data(), l, k);
+            break;
+        }
+    }
     tree.Freq[c] = tree.Freq[l];
     tree.Freq[l] = k;
     if ((tree.nearRoot[c] | tree.nearRoot[l]) != 0) {
@@ -158,6 +194,10 @@ unsigned MoveUp(LzhTree& tree, unsigned c, std::uint16_t k) {
     AdoptChildren(tree, c);
     RefreshParentWalk(tree, l);
     RefreshParentWalk(tree, c);
+    if (tree.depth[c] != tree.depth[l]) {
+        SetDepthsUnder(tree, c);
+        SetDepthsUnder(tree, l);
+    }
     return l;
 }
 
@@ -187,53 +227,69 @@ void InitModel(LzhTree& tree) noexcept {
         tree.Freq[n] = Sentinel;
     }
     tree.Parent[RootNode] = 0;
+    SetAllDepths(tree);
     SetAllWalks(tree);
     SetRootWalk(tree);
 }
 
 void RebuildModel(LzhTree& tree) noexcept {
-    unsigned j = 0;
+    // The leaves in their order, their weights halved (rounding up), which
+    // keeps them ordered.
+    std::array<std::uint16_t, SymbolCount> leafFreq;
+    std::array<std::uint16_t, SymbolCount> leafChild;
+    unsigned leaves = 0;
     for (unsigned i = 0; i < NodeCount; ++i) {
         if (tree.Child[i] >= NodeCount) {
-            tree.Freq[j] = static_cast<std::uint16_t>((tree.Freq[i] + 1u) / 2u);
-            tree.Child[j] = tree.Child[i];
-            ++j;
+            leafFreq[leaves] = static_cast<std::uint16_t>((tree.Freq[i] + 1u) / 2u);
+            leafChild[leaves] = tree.Child[i];
+            ++leaves;
         }
     }
 
-    unsigned i = 0;
-    for (j = SymbolCount; j < NodeCount; ++j, i += 2) {
-        const auto f = static_cast<std::uint16_t>(tree.Freq[i] + tree.Freq[i + 1]);
-        // A new node goes above every node of equal weight. The weights
-        // below j are ordered, so that place is found by halving.
-        const auto k =
-            static_cast<unsigned>(std::upper_bound(tree.Freq.begin(), tree.Freq.begin() + j, f) - tree.Freq.begin());
-        const std::size_t moved = (j - k) * sizeof(std::uint16_t);
-        std::memmove(&tree.Freq[k + 1], &tree.Freq[k], moved);
-        std::memmove(&tree.Child[k + 1], &tree.Child[k], moved);
-        tree.Freq[k] = f;
-        tree.Child[k] = static_cast<std::uint16_t>(i);
+    // The plain model joins the two lowest nodes not yet joined, 2m and
+    // 2m + 1 for the m-th new node, and puts the new node above every node
+    // of equal weight, which is above both. The new nodes come in the order
+    // of their weights, so the tree is the leaves and the new nodes merged
+    // in order of weight, a leaf first where the two weigh the same. The
+    // m-th new node can be placed once both its children are.
+    unsigned nextLeaf = 0;
+    unsigned nextJoin = 0;
+    for (unsigned n = 0; n < NodeCount; ++n) {
+        const bool joinReady = 2 * nextJoin + 1 < n;
+        const unsigned joinFreq = joinReady ? tree.Freq[2 * nextJoin] + tree.Freq[2 * nextJoin + 1] : 0;
+        if (nextLeaf < SymbolCount && (!joinReady || leafFreq[nextLeaf] <= joinFreq)) {
+            tree.Freq[n] = leafFreq[nextLeaf];
+            tree.Child[n] = leafChild[nextLeaf];
+            ++nextLeaf;
+        } else {
+            tree.Freq[n] = static_cast<std::uint16_t>(joinFreq);
+            tree.Child[n] = static_cast<std::uint16_t>(2 * nextJoin);
+            ++nextJoin;
+        }
     }
 
     for (unsigned n = 0; n < NodeCount; ++n) {
         AdoptChildren(tree, n);
     }
+    SetAllDepths(tree);
     SetAllWalks(tree);
     SetRootWalk(tree);
 }
 
 void UpdateWithMoves(LzhTree& tree, unsigned node) noexcept {
     std::size_t c = node;
+    unsigned above = tree.depth[c];
     do {
         std::uint16_t* const weight = &tree.Freq[c];
         const auto k = static_cast<std::uint16_t>(weight[0] + 1u);
         if (k > weight[1]) {
             c = MoveUp(tree, static_cast<unsigned>(c), k);
+            above = tree.depth[c];
         } else {
             weight[0] = k;
         }
         c = tree.Parent[c];
-    } while (c != 0);
+    } while (above-- != 0);
 }
 
 LzhTables AllocTables() {

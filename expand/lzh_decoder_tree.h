@@ -16,8 +16,8 @@
 //   decoded symbol with that symbol's leaf code (NodeCount + symbol), and
 //   rebuilds first when the root weight has reached `RebuildFreq`.
 // - Between updates, `Freq`, `Parent` and `Child` are those of `LzhModel`
-//   after the same symbols, and `walk`, `rootWalk`, `nearRoot` and
-//   `rootCode` match `Child` (see below).
+//   after the same symbols, and `depth`, `walk`, `rootWalk`, `nearRoot`
+//   and `rootCode` match `Child` (see below).
 // - A leaf code passed to `UpdateModel` must be NodeCount..NodeCount + 313.
 namespace LzhDecoding {
 
@@ -33,7 +33,7 @@ constexpr unsigned RootBits = 6;
 constexpr unsigned RootTakenShift = 12;
 
 // Weights looked at together by the scan for a node's new place.
-constexpr unsigned ScanWidth = 4;
+constexpr unsigned ScanWidth = 8;
 // The entry of `Parent` past those of the symbols, written when a leaf's
 // non-existent second child would be: so that no branch decides it.
 constexpr unsigned SpareParent = NodeCount + SymbolCount;
@@ -47,6 +47,11 @@ struct LzhTree {
     std::array<std::uint16_t, NodeCount + SymbolCount + 1> Parent;
     // First child of an internal node; for a leaf, NodeCount + its symbol.
     std::array<std::uint16_t, NodeCount> Child;
+    // Levels below the root of each node (the root's is 0), so that a walk
+    // up counts its levels: its end is then known before its last parent
+    // is loaded. A move nearly always swaps nodes of one depth; only when
+    // the two differ do the nodes under them get theirs afresh.
+    std::array<std::uint8_t, NodeCount> depth;
     // Two steps down from node n, taking bit b second: walk[2n + b] is
     // Child[Child[n] + b] when n is internal, and Child[n] | OneStepFlag
     // when n is a leaf (the second bit is then not part of the code). So
@@ -87,6 +92,7 @@ inline void UpdateModel(LzhTree& tree, unsigned leafCode) {
     }
     // Most updates move no node: they only add one all the way up.
     std::size_t c = tree.Parent[leafCode];
+    unsigned above = tree.depth[c];
     do {
         std::uint16_t* const weight = &tree.Freq[c];
         const unsigned f = weight[0];
@@ -97,7 +103,7 @@ inline void UpdateModel(LzhTree& tree, unsigned leafCode) {
         }
         weight[0] = static_cast<std::uint16_t>(f + 1);
         c = tree.Parent[c];
-    } while (c != 0);
+    } while (above-- != 0);
 }
 
 // The decoder's tables for one decode: the window and the tree.

@@ -51,6 +51,13 @@ void ExpectTablesMatchTree(const LzhDecoding::LzhTree& tree) {
     for (unsigned code = 0; code < tree.rootWalk.size(); ++code) {
         ASSERT_EQ(tree.rootWalk[code], RootStepsOf(tree, code)) << "root entry " << code;
     }
+    for (unsigned n = 0; n < NodeCount; ++n) {
+        unsigned depth = 0;
+        for (unsigned up = n; up != RootNode; up = tree.Parent[up]) {
+            ++depth;
+        }
+        ASSERT_EQ(tree.depth[n], depth) << "depth of node " << n;
+    }
     std::array<std::uint8_t, NodeCount> depths{};
     const unsigned first = tree.Child[RootNode];
     NearRootDepths(tree, first, 1, depths);
