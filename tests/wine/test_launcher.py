@@ -738,6 +738,8 @@ class TwoLaunchersTest(unittest.TestCase):
                         self.assertEqual(len(r.named("ShellExecuteA")), 1)
                     else:
                         self.assertEqual(r.exit_code, 1)
+                        # Where the box is missing, the end of the trace shows how the run ended.
+                        self.assertEqual(len(r.named("MessageBoxA")), 1, r.trace[-4000:])
                         (box,) = r.named("MessageBoxA")
                         boxes.append(box.arg(1).split(b"\n")[0].split(b" ")[1].decode() + " " +
                                      box.arg(1).split(b"\n")[1][:40].decode("latin-1"))
