@@ -712,6 +712,9 @@ class TwoLaunchersTest(unittest.TestCase):
     leaves a file that is not what the set holds."""
 
     PAIRS = 50
+    # Pairs run again, in the whole test, because a run left no trace of the
+    # launcher's calls (seen once in a few hundred pairs on a fresh prefix).
+    UNSEEN_RUNS = 2
 
     def test_two_launchers_at_once(self):
         demo_set = os.environ["DEMO_SET"]
@@ -723,10 +726,22 @@ class TwoLaunchersTest(unittest.TestCase):
                 expected[name] = f.read()
         outcomes = []
         boxes = []
+        unseen = 0
         for pair in range(self.PAIRS):
             with self.subTest(pair=pair):
                 temp = wine.new_temp("pair")
                 results = wine.run_together(os.environ["LAUNCHER_DEMO"], temp, 2)
+                if any(r.exit_code != 0 and not r.calls for r in results) and unseen < self.UNSEEN_RUNS:
+                    # A run that ended without a call of the launcher in its
+                    # trace was not seen at all; the pair is run again.
+                    unseen += 1
+                    for r in results:
+                        if not r.calls:
+                            print(f"\npair {pair}: a run ended with {r.exit_code} and no launcher calls in its "
+                                  f"trace, which ends:\n{r.trace[-4000:]}")
+                    wine.wait_for_setup_program()
+                    temp = wine.new_temp("pair")
+                    results = wine.run_together(os.environ["LAUNCHER_DEMO"], temp, 2)
                 report = os.path.join(temp, WORK, "setup-report.txt")
                 started = any(r.exit_code == 0 for r in results) and wine.wait_for_file(report)
                 wine.wait_for_setup_program()
