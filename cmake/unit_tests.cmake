@@ -6,11 +6,15 @@ function(project_gtest target)
     project_warnings(${target})
     if(WIN32 AND WINE_EMULATED)
         # One process with all of its cases: no discovery, no start per case.
-        # Each runs alone: beside the launcher's smoke group, expand_tests
-        # was seen to wait on the Wine server for good in one of its cases
-        # (three runs out of three), and alone it did not.
+        # Under qemu a 32-bit Wine process now and then stops for good: a
+        # thread that Wine has just started waits on the server's reply pipe
+        # of the main thread, which then waits for a reply that the other
+        # took. The limit is kept short, and scripts/test runs a program
+        # that reached it once more. Each runs alone, which made the stop
+        # rarer (beside the launcher's smoke group it came in three runs of
+        # three).
         add_test(NAME ${target} COMMAND ${target})
-        set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 1200 RUN_SERIAL TRUE)
+        set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 400 RUN_SERIAL TRUE)
     elseif(WIN32)
         gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                              PROPERTIES FIXTURES_REQUIRED wine)
