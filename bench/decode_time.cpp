@@ -1,0 +1,141 @@
+// Times the decoder inside one process, without file input and output, on
+// a "!HZL" container held in memory:
+//
+//   decode_time FILE.ex_ [RUNS]
+//
+// - "decode": the whole decode loop over a source that holds the stream and
+//   a sink that takes the bytes in place, as the expansion's buffered
+//   reader and writer do between their refills and block writes.
+// - "update": the model's update alone, replaying the leaf codes that one
+//   decode read, so that the share of the update in the decode shows.
+//
+// Each is run RUNS times (default 15); the least and the median seconds and
+// the nanoseconds per symbol of the least are printed. On shared cores the
+// least scatters much less from call to call than a whole process's time.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "hzl_container.h"
+#include "lzh_decode_loop.h"
+
+namespace {
+
+using namespace LzhDecoding;
+
+// The stream in memory, offering what the buffered reader offers.
+struct HeldSource {
+    const std::uint8_t* next;
+    const std::uint8_t* end;
+
+    void operator()(std::uint8_t* byte, std::uint16_t, std::uint16_t& got) {
+        got = 0;
+        if (next < end) {
+            *byte = *next++;
+            got = 1;
+        }
+    }
+
+    bool TakeIfHeld(unsigned wanted, unsigned& byte) {
+        if (next >= end) {
+            return false;
+        }
+        byte = *next & (0u - wanted);
+        next += wanted;
+        return true;
+    }
+};
+
+// The output in memory, with room for the last match past the expanded size.
+struct InPlaceSink {
+    std::uint8_t* next;
+
+    void operator()(const std::uint8_t* bytes, std::uint16_t count, std::uint16_t& taken) {
+        std::memcpy(next, bytes, count);
+        next += count;
+        taken = count;
+    }
+
+    std::uint8_t* SpaceFor(std::size_t) const { return next; }
+    void Advance(std::size_t count) { next += count; }
+};
+
+// The leaf codes of the stream's symbols, in order, as the decoder reads them.
+std::vector<std::uint16_t> LeafCodesOf(const std::vector<std::uint8_t>& stream, std::int32_t expandedSize) {
+    LzhTables tables = AllocTables();
+    LzhTree& tree = *tables.tree;
+    InitModel(tree);
+    HeldSource source{stream.data(), stream.data() + stream.size()};
+    BitReader<HeldSource> reader(source);
+    std::vector<std::uint16_t> codes;
+    for (std::int32_t remaining = expandedSize; remaining > 0;) {
+        const unsigned leafCode = ReadCode(tree, reader);
+        const unsigned symbol = leafCode - NodeCount;
+        if (symbol < LiteralCount) {
+            --remaining;
+        } else {
+            DecodeDistance(reader);
+            remaining -= MatchLength(static_cast<int>(symbol));
+        }
+        codes.push_back(static_cast<std::uint16_t>(leafCode));
+        UpdateModel(tree, leafCode);
+    }
+    return codes;
+}
+
+double Seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void Report(const char* what, std::vector<double> times, std::size_t symbols) {
+    std::sort(times.begin(), times.end());
+    std::printf("%-8s least %.4f s  median %.4f s  %.1f ns a symbol\n", what, times.front(),
+                times[times.size() / 2], times.front() / static_cast<double>(symbols) * 1e9);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fputs("usage: decode_time FILE.ex_ [RUNS]\n", stderr);
+        return 2;
+    }
+    std::ifstream in(argv[1], std::ios::binary);
+    const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+    if (file.size() < HzlHeaderSize || ReadLe32(file.data()) != HzlSignature) {
+        std::fprintf(stderr, "decode_time: %s is not a \"!HZL\" container\n", argv[1]);
+        return 1;
+    }
+    const auto expandedSize = static_cast<std::int32_t>(ReadLe32(file.data() + HzlExpandedSizeOffset));
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
+    const std::vector<std::uint8_t> stream(file.begin() + HzlHeaderSize, file.end());
+    std::vector<std::uint8_t> output(static_cast<std::size_t>(std::max(expandedSize, 0)) + MaxMatch);
+
+    const std::vector<std::uint16_t> codes = LeafCodesOf(stream, expandedSize);
+    std::vector<double> decode;
+    std::vector<double> update;
+    for (int run = 0; run < runs; ++run) {
+        HeldSource source{stream.data(), stream.data() + stream.size()};
+        InPlaceSink sink{output.data()};
+        double start = Seconds();
+        LzhDecodeWith(expandedSize, source, sink);
+        decode.push_back(Seconds() - start);
+
+        LzhTables tables = AllocTables();
+        InitModel(*tables.tree);
+        start = Seconds();
+        for (const std::uint16_t leafCode : codes) {
+            UpdateModel(*tables.tree, leafCode);
+        }
+        update.push_back(Seconds() - start);
+    }
+    std::printf("%d bytes, %zu symbols, %d runs each\n", expandedSize, codes.size(), runs);
+    Report("decode", decode, codes.size());
+    Report("update", update, codes.size());
+    return 0;
+}
