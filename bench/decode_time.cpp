@@ -51,7 +51,8 @@ struct HeldSource {
     }
 };
 
-// The output in memory, with room for the last match past the expanded size.
+// The output in memory. The decode loop may fill all WindowRoom bytes that
+// it asks for in place, so the buffer has that many past the expanded size.
 struct InPlaceSink {
     std::uint8_t* next;
 
@@ -114,7 +115,7 @@ int main(int argc, char** argv) {
     const auto expandedSize = static_cast<std::int32_t>(ReadLe32(file.data() + HzlExpandedSizeOffset));
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
     const std::vector<std::uint8_t> stream(file.begin() + HzlHeaderSize, file.end());
-    std::vector<std::uint8_t> output(static_cast<std::size_t>(std::max(expandedSize, 0)) + MaxMatch);
+    std::vector<std::uint8_t> output(static_cast<std::size_t>(std::max(expandedSize, 0)) + WindowRoom);
 
     const std::vector<std::uint16_t> codes = LeafCodesOf(stream, expandedSize);
     std::vector<double> decode;
