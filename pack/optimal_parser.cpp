@@ -40,8 +40,12 @@ std::size_t OptimalParser::ParseBlock(std::size_t start, const SymbolCosts& cost
                 }
             }
         }
-        if (first != last && (last - 1)->length >= NiceLength) {
-            i = std::min(count, i + static_cast<std::size_t>((last - 1)->length)) - 1;
+        // The positions that a long match covers are skipped only when the
+        // match fits in what is left to parse: its end is then reached. A
+        // match cut short by the parse's end may leave that end reached only
+        // through the positions it would skip.
+        if (first != last && (last - 1)->length >= NiceLength && (last - 1)->length <= room) {
+            i += static_cast<std::size_t>((last - 1)->length) - 1;
         }
     }
 

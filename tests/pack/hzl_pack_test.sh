@@ -51,6 +51,19 @@ expect_stderr "hzl: $work/huge is larger than 2147483647 bytes, the most that a 
 expect_files huge plain plain.pa_
 rm -f "$work/huge"
 
+# Memory that runs out ends in a message too, not in an abort. A sanitized
+# build is given its limit through ASAN_OPTIONS, as it cannot run under a
+# limit of address space.
+truncate -s 300000000 "$work/large"
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+    run 1 pack "$work/large" "$work/out"
+else
+    (ulimit -v 200000 && run 1 pack "$work/large" "$work/out" && exit $((failures > 0))) || fail "pack out of memory"
+fi
+expect_stderr "hzl: out of memory"
+expect_files large plain plain.pa_
+rm -f "$work/large"
+
 run 1 pack "$work/plain" "$work/nowhere/out"
 grep -q "^hzl: cannot write $work/nowhere/out: " "$work/stderr" || fail "stderr: $(cat "$work/stderr")"
 expect_files plain plain.pa_

@@ -49,6 +49,11 @@ TEST(PackFile, RoundTripsThroughTheDecoder) {
         {"zeros", Bytes(300000, 0)},
         {"spaces, as the window starts", Bytes(5000, ' ')},
         {"text after noise", Concat(Noise(5000), Text(50000))},
+        // A repeat whose long matches leave one ending two positions before
+        // the end of the first block's parse.
+        {"a long match cut to two bytes by a block's parse",
+         Concat({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, Bytes(5000, 'a'))},
+        {"a fuzz input of that kind", ReadBytes(FixturePath("../pack/pack-round-trip-oom.plain"))},
     };
     TempFolder folder;
     const std::string in = folder.File("in.bin");

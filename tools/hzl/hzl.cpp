@@ -1,7 +1,9 @@
 // hzl: the packager's command-line tool for "!HZL" compressed payload files.
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "exception.h"
@@ -84,9 +86,7 @@ int Info(const std::string& inputPath) {
     return ExitOk;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     if (argc < 2) {
         return Usage();
     }
@@ -113,4 +113,21 @@ int main(int argc, char** argv) {
         return Info(argv[2]);
     }
     return Usage();
+}
+
+}  // namespace
+
+// The commands report their own failures; what reaches here is a failure of
+// the machine rather than of the files, such as memory that runs out while
+// packing, or a thread that cannot be started. The staged outputs have
+// been deleted by then.
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("hzl: out of memory\n", stderr);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "hzl: %s\n", failure.what());
+    }
+    return ExitFailure;
 }
