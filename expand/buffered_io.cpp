@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "crc32.h"
 #include "expand_errors.h"
 
 ExpandIoState ExpandIo;
@@ -35,9 +34,5 @@ std::int32_t RefillInput() {
 void WriteOutput(std::int32_t pending) {
     if (FileWrite(ExpandIo.outputHandle, ExpandIo.outputBuffer.get(), pending) != pending) {
         throw ErrorWritingTo(ExpandIo.outputPath);
-    }
-    if (ExpandIo.outputCrc != nullptr) {
-        *ExpandIo.outputCrc = Crc32Update(*ExpandIo.outputCrc, ExpandIo.outputBuffer.get(),
-                                          static_cast<std::size_t>(pending));
     }
 }

@@ -34,8 +34,6 @@ struct ExpandIoState {
     std::uint16_t inputPosition = 1;
     // Position of the next free output byte; outputPosition - 1 bytes wait.
     std::uint16_t outputPosition = 1;
-    // When set, takes the CRC-32 of every byte written to the output.
-    std::uint32_t* outputCrc = nullptr;
 };
 
 extern ExpandIoState ExpandIo;
@@ -54,8 +52,7 @@ void SetStartState();
 std::int32_t RefillInput();
 
 // Writes the first `pending` bytes of the output buffer to
-// ExpandIo.outputHandle, and sums them into ExpandIo.outputCrc when that is
-// set. Raises ELzrw1Exception "ERROR WRITING TO" when the
+// ExpandIo.outputHandle. Raises ELzrw1Exception "ERROR WRITING TO" when the
 // write does not take them all.
 void WriteOutput(std::int32_t pending);
 

@@ -67,7 +67,6 @@ public:
         }
         ExpandIo.inputHandle = FileNotOpen;
         ExpandIo.outputHandle = FileNotOpen;
-        ExpandIo.outputCrc = nullptr;
         ExpandIo.inputBuffer.reset();
         ExpandIo.outputBuffer.reset();
     }
@@ -87,8 +86,7 @@ std::uint32_t ReadHeaderField() {
 }
 
 // Checks the header, decodes the stream into the output and flushes it.
-// Returns the count of bytes written.
-std::int64_t ExpandStream() {
+void ExpandStream() {
     const std::int32_t expandedSize = ReadHzlHeader(ReadHeaderField, ExpandIo.inputPath);
 
     SetStartState();
@@ -109,12 +107,11 @@ std::int64_t ExpandStream() {
     }
     std::uint16_t ignored = 0;
     BufferedWrite(nullptr, 0, ignored);
-    return sink.Taken();
 }
 
 }  // namespace
 
-int DoExpandFile(const std::string& inputPath, const std::string& outputPath, WrittenFile* written) {
+int DoExpandFile(const std::string& inputPath, const std::string& outputPath) {
     ExpandIo.inputPath = inputPath;
     ExpandIo.outputPath = outputPath;
     AllocIoBuffers();
@@ -130,18 +127,7 @@ int DoExpandFile(const std::string& inputPath, const std::string& outputPath, Wr
     if (ExpandIo.outputHandle < 0) {
         throw OutputNotOpened(outputPath);
     }
-    if (written != nullptr) {
-        *written = WrittenFile();
-        if (!FileIdentityOf(ExpandIo.outputHandle, written->identity)) {
-            throw OutputNotOpened(outputPath);
-        }
-        ExpandIo.outputCrc = &written->crc32;
-    }
-
-    const std::int64_t size = ExpandStream();
-    if (written != nullptr) {
-        written->size = size;
-    }
+    ExpandStream();
     cleanup.Complete();
     return 1;
 }

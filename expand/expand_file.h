@@ -14,9 +14,8 @@
 // exactly the expanded size of the header. Every failure closes both files,
 // deletes the output once it has been created, and raises ELzrw1Exception
 // (file, format and I/O failures) or ElzhException (decoder tables) with
-// the text that names the file concerned. Returns 1, and tells in written,
-// when it is given, which file it wrote and what it wrote there.
-int DoExpandFile(const std::string& inputPath, const std::string& outputPath, WrittenFile* written = nullptr);
+// the text that names the file concerned. Returns 1.
+int DoExpandFile(const std::string& inputPath, const std::string& outputPath);
 
 // DoExpandFile without the failure text: 1 on success, -1 on any failure.
 // Never throws.

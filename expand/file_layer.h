@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <string>
 
-#include "crc32.h"
 
 // The thin file layer under the expansion operation: kernel32 on Windows,
 // POSIX on the host, with the same meaning on both.
@@ -32,22 +31,6 @@ std::int32_t FileRead(FileHandle file, void* buffer, std::int32_t count);
 // Writes count bytes; returns the number written (fewer when the volume is
 // full) or -1 when the write fails.
 std::int32_t FileWrite(FileHandle file, const void* buffer, std::int32_t count);
-// Which file an open handle refers to: the same two numbers for every name
-// and handle of one file, other numbers for any other file.
-struct FileIdentity {
-    std::uint64_t volume = 0;
-    std::uint64_t index = 0;
-};
-// False when the file layer cannot tell.
-bool FileIdentityOf(FileHandle file, FileIdentity& identity);
-
-// A file as its writer left it: which file it is, and the count and CRC-32
-// of the bytes written into it.
-struct WrittenFile {
-    FileIdentity identity;
-    std::int64_t size = 0;
-    std::uint32_t crc32 = Crc32Start;
-};
 // These report nothing; their callers do not look at the outcome.
 void FileFlush(FileHandle file);
 void FileClose(FileHandle file);

@@ -89,15 +89,6 @@ std::int32_t FileWrite(FileHandle file, const void* buffer, std::int32_t count) 
     return written;
 }
 
-bool FileIdentityOf(FileHandle file, FileIdentity& identity) {
-    struct stat info {};
-    if (fstat(ToDescriptor(file), &info) != 0) {
-        return false;
-    }
-    identity.volume = static_cast<std::uint64_t>(info.st_dev);
-    identity.index = static_cast<std::uint64_t>(info.st_ino);
-    return true;
-}
 
 void FileFlush(FileHandle file) {
     fsync(ToDescriptor(file));

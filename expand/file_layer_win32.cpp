@@ -41,16 +41,6 @@ std::int32_t FileWrite(FileHandle file, const void* buffer, std::int32_t count) 
     return static_cast<std::int32_t>(done);
 }
 
-bool FileIdentityOf(FileHandle file, FileIdentity& identity) {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(ToHandle(file), &info)) {
-        return false;
-    }
-    identity.volume = info.dwVolumeSerialNumber;
-    identity.index = static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
-    return true;
-}
-
 void FileFlush(FileHandle file) {
     FlushFileBuffers(ToHandle(file));
 }

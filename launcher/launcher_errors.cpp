@@ -6,8 +6,20 @@ EOSError TempFolderUnavailable() {
     return EOSError("Der tempor\xE4re Ordner kann nicht ermittelt werden");
 }
 
-EOSError CannotRemoveEntry(const std::string& path) {
+EOSError InstallationRuns() {
+    return EOSError("Die Installation wird bereits ausgef\xFChrt");
+}
+
+EOSError LinkRefused(const std::string& path) {
     return EOSError("Kann " + path + " nicht entfernen");
+}
+
+EOSError WorkFolderNotRemovable(const std::string& folder) {
+    return EOSError("Kann den Arbeitsordner " + folder + " nicht entfernen");
+}
+
+EOSError CannotProtect(const std::string& path) {
+    return EOSError("Kann " + path + " nicht sch\xFCtzen");
 }
 
 EOSError UnexpectedEntry(const std::string& path) {

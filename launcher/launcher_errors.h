@@ -9,14 +9,23 @@
 // No usable temporary folder.
 EOSError TempFolderUnavailable();
 
-// An entry of the working folder that must go and cannot.
-EOSError CannotRemoveEntry(const std::string& path);
+// Another launcher runs, or a setup program started from the working folder.
+EOSError InstallationRuns();
+
+// A link found in or as the working folder, never followed or removed.
+EOSError LinkRefused(const std::string& path);
+
+// The working folder of an earlier run cannot be removed.
+EOSError WorkFolderNotRemovable(const std::string& folder);
+
+// The working folder or a file in it cannot be given its descriptor.
+EOSError CannotProtect(const std::string& path);
 
 // An entry found in the working folder just before the launch that the
 // program did not write.
 EOSError UnexpectedEntry(const std::string& path);
 
-// A file that the program wrote is not as written, or cannot be held.
+// A file that the program wrote does not hold what was written.
 EOSError FileChanged(const std::string& path);
 
 // The shell could not start the setup program; code is what it returned.

@@ -1,5 +1,6 @@
 // The program's whole run: write the installation set into the working
-// folder, expand its setup program and have the shell start it.
+// folder, expand its setup program, lock the folder, check what it holds
+// and have the shell start the setup program.
 
 #include <algorithm>
 #include <string>
@@ -10,13 +11,13 @@
 
 #include "application.h"
 #include "handle_guard.h"
-#include "held_file.h"
 #include "launcher_errors.h"
-#include "path_text.h"
 #include "payload_table.h"
 #include "program_entry.h"
 #include "save_resource.h"
 #include "setup_expansion.h"
+#include "single_instance.h"
+#include "temp_folder.h"
 #include "work_folder.h"
 
 namespace {
@@ -24,11 +25,9 @@ namespace {
 constexpr char LaunchVerb[] = "open";
 constexpr char LaunchParameters[] = "";
 
-std::string WorkFolder;
 std::string SetupExePath;
 
-// The files this program writes into the working folder; everything else
-// found there is removed first.
+// The files this program writes into the working folder.
 std::vector<std::string> OwnFileNames() {
     std::vector<std::string> names;
     for (const auto& row : PayloadTable) names.push_back(row.fileName);
@@ -44,41 +43,47 @@ std::size_t LongestWorkFolderTail() {
     return std::string(WorkFolderPrefix).size() + std::string(AppTitle).size() + 1 + longestName;
 }
 
+const char* CompressedSetupResource() {
+    for (const auto& row : PayloadTable) {
+        if (std::string(row.fileName) == CompressedSetupProgram) return row.resourceName;
+    }
+    return "";
+}
+
 }  // namespace
 
 void ProgramMain() {
     Application->Initialize();
     Application->SetTitle(AppTitle);
 
-    WorkFolder = TempFolderPath(LongestWorkFolderTail()) + WorkFolderPrefix + AppTitle;
-    CreateFolderPath(WorkFolder);
-    // Held until the shell has been asked: every later step looks the
-    // folder up by its path again.
-    HandleGuard pinnedFolder(PinFolder(WorkFolder));
-    ClearWorkFolder(WorkFolder, OwnFileNames());
+    const std::string folderName = std::string(WorkFolderPrefix) + AppTitle;
+    const HandleGuard oneLauncher(HoldLauncherMutex(folderName));
+    SetWorkFolder(TempFolderPath(LongestWorkFolderTail()) + folderName);
+    if (WorkProgramRuns(SetupProgram)) throw InstallationRuns();
+    MakeWorkFolderFresh();
 
-    const std::string setupInputPath = WithTrailingBackslash(WorkFolder) + CompressedSetupProgram;
-    WrittenFile setupInput;
     for (const auto& row : PayloadTable) {
-        const std::string path = WithTrailingBackslash(WorkFolder) + row.fileName;
-        CheckOwnFile(path);
-        SaveResourceToFile(PayloadResourceType, row.resourceName, path, path == setupInputPath ? &setupInput : nullptr);
+        SaveResourceToFile(PayloadResourceType, row.resourceName, WorkFilePath(row.fileName));
     }
-    // The two files that make the program started are held from when they
-    // are known to be as written until the shell has been asked; the others
-    // are not, as a setup program may open them without sharing at once.
-    HandleGuard heldSetupInput(HoldWrittenFile(setupInputPath, setupInput));
+    ExpandSetupProgram(WorkFilePath(CompressedSetupProgram), WorkFilePath(SetupProgram));
 
-    SetupExePath = WithTrailingBackslash(WorkFolder) + SetupProgram;
-    CheckOwnFile(SetupExePath);
-    HandleGuard heldSetupProgram(HoldWrittenFile(SetupExePath, ExpandSetupProgram(WorkFolder)));
+    // From here on the user's processes can no longer change the folder, so
+    // what it is found to hold now is what the setup program will read.
+    LockWorkFolder(OwnFileNames());
+    for (const auto& row : PayloadTable) {
+        const ResourceBytes resource = FindResourceBytes(PayloadResourceType, row.resourceName);
+        CheckWorkFile(row.fileName, resource.bytes, resource.size);
+    }
+    const std::vector<std::uint8_t> setupProgram =
+        ExpandedBytes(FindResourceBytes(PayloadResourceType, CompressedSetupResource()),
+                      WorkFilePath(CompressedSetupProgram));
+    CheckWorkFile(SetupProgram, setupProgram.data(), setupProgram.size());
+    CheckFolderHoldsOnly(OwnFileNames());
 
-    CheckFolderHoldsOnly(WorkFolder, OwnFileNames());
-    const auto launched = reinterpret_cast<INT_PTR>(
-        ShellExecuteA(nullptr, LaunchVerb, SetupExePath.c_str(), LaunchParameters, WorkFolder.c_str(), SW_SHOW));
-    heldSetupProgram.Close();
-    heldSetupInput.Close();
-    pinnedFolder.Close();
+    SetupExePath = WorkFilePath(SetupProgram);
+    const auto launched = reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, LaunchVerb, SetupExePath.c_str(),
+                                                                  LaunchParameters, WorkFolderPath().c_str(), SW_SHOW));
+    ReleaseWorkFolder();
     // Values up to 32 are the shell's error codes.
     if (launched <= 32) throw CannotRunSetupProgram(SetupExePath, static_cast<int>(launched));
 

@@ -1,13 +1,55 @@
 #include "setup_expansion.h"
 
-#include "expand_file.h"
-#include "path_text.h"
-#include "payload_table.h"
+#include <algorithm>
+#include <cstring>
 
-WrittenFile ExpandSetupProgram(const std::string& workFolder) {
-    const std::string inputPath = WithTrailingBackslash(workFolder) + CompressedSetupProgram;
-    const std::string outputPath = WithTrailingBackslash(workFolder) + SetupProgram;
-    WrittenFile written;
-    DoExpandFile(inputPath, outputPath, &written);
-    return written;
+#include "expand_file.h"
+#include "expand_errors.h"
+#include "hzl_container.h"
+#include "lzh_decode_loop.h"
+
+namespace {
+
+// The stream's bytes, from memory.
+struct MemorySource {
+    void operator()(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount) {
+        actualCount = static_cast<std::uint16_t>(std::min<std::size_t>(count, static_cast<std::size_t>(end - at)));
+        std::memcpy(buffer, at, actualCount);
+        at += actualCount;
+    }
+    const std::uint8_t* at;
+    const std::uint8_t* end;
+};
+
+struct MemorySink {
+    void operator()(const std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount) {
+        bytes->insert(bytes->end(), buffer, buffer + count);
+        actualCount = count;
+    }
+    std::vector<std::uint8_t>* bytes;
+};
+
+}  // namespace
+
+void ExpandSetupProgram(const std::string& inputPath, const std::string& outputPath) {
+    DoExpandFile(inputPath, outputPath);
+}
+
+std::vector<std::uint8_t> ExpandedBytes(const ResourceBytes& packed, const std::string& name) {
+    const auto* bytes = static_cast<const std::uint8_t*>(packed.bytes);
+    std::size_t read = 0;
+    const auto readField = [&] {
+        if (packed.size - read < 4) throw ErrorReadingFrom(name);
+        read += 4;
+        return ReadLe32(bytes + read - 4);
+    };
+    const std::int32_t expandedSize = ReadHzlHeader(readField, name);
+    std::vector<std::uint8_t> expanded;
+    expanded.reserve(static_cast<std::size_t>(expandedSize) + MaxMatch);
+    MemorySource source{bytes + read, bytes + packed.size};
+    MemorySink sink{&expanded};
+    LzhDecoding::LzhDecodeWith(expandedSize, source, sink);
+    // The last match may run past the size.
+    if (expanded.size() > static_cast<std::size_t>(expandedSize)) expanded.resize(static_cast<std::size_t>(expandedSize));
+    return expanded;
 }

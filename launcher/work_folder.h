@@ -1,47 +1,60 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
-#include <windows.h>
+// The working folder and the trust the launcher puts in it. The folder is
+// made fresh for each run, under a descriptor of its own; once the set is
+// written and the setup program expanded, the folder and its files are
+// locked so that the user's processes can read, run and delete them but no
+// longer change them or add an entry, and then every file is checked
+// against what was written. The folder is held open (pinned) from when it
+// is made until ReleaseWorkFolder, so that it cannot be renamed or replaced
+// meanwhile.
+//
+// The path is given once, as the ANSI text that the payload's file calls,
+// the expansion and the shell use; the folder's own calls go through its
+// extended wide form.
 
-// The user's temporary folder, with its trailing backslash, in a form that
-// the ANSI file calls can use: its exact ANSI text when that converts without
-// loss and every path built from it fits MAX_PATH, otherwise the ANSI text of
-// its short (8.3) form. longestTail is the length of the longest text that
-// the caller appends to it. Raises EOSError when neither form exists.
-std::string TempFolderPath(std::size_t longestTail);
+// Takes the working folder's path, without a trailing backslash.
+void SetWorkFolder(const std::string& path);
 
-// Whether the path names an existing folder.
-bool FolderExists(const std::string& path);
+// The working folder's path, and that of a file in it.
+const std::string& WorkFolderPath();
+std::string WorkFilePath(const std::string& name);
 
-// Creates the folder and its missing parents, outermost first. Reports
-// nothing: a folder that cannot be created shows up when a file is written
-// into it.
-void CreateFolderPath(const std::string& path);
+// Whether the program `name` of the folder runs: a running image cannot be
+// deleted, and a probe that marks it for deletion and takes the mark back
+// again tells. Nothing is changed.
+bool WorkProgramRuns(const std::string& name);
 
-// Opens the working folder so that, while the handle is held, it can be
-// neither renamed nor removed (no delete sharing), and checks through the
-// handle that it is a folder and no link; a link raises EOSError naming it.
-// When there is no folder (none, or a file in its place) nothing is opened
-// and the result is INVALID_HANDLE_VALUE: writing the first file reports it.
-HANDLE PinFolder(const std::string& folder);
+// Removes a folder left by an earlier run, with everything in it, and
+// makes the folder anew with its descriptor, missing parents first. A link
+// in or as the folder raises EOSError "Kann ... nicht entfernen" naming it,
+// and anything else that cannot be removed "Kann den Arbeitsordner ...
+// nicht entfernen"; nothing is written then. A file standing where the
+// folder should be is left alone, and so is a folder that cannot be made:
+// writing the first file reports either.
+void MakeWorkFolderFresh();
+
+// Gives each of the named files, and then the folder, its locked
+// descriptor. Where the volume keeps no descriptors (FAT, exFAT) it does
+// nothing. A descriptor that cannot be set raises EOSError "Kann ... nicht
+// schützen".
+void LockWorkFolder(const std::vector<std::string>& names);
+
+// Whether the folder's volume keeps descriptors; known once it is made.
+bool WorkFolderKeepsDescriptors();
+
+// Checks that the file `name` holds exactly the given bytes; otherwise
+// raises EOSError "Datei ... wurde während der Installation verändert".
+void CheckWorkFile(const std::string& name, const void* bytes, std::size_t size);
 
 // The last look before the launch: an entry of the folder other than the
-// files named in keep raises EOSError "Unerwarteter Eintrag im Arbeitsordner"
-// with its full path.
-void CheckFolderHoldsOnly(const std::string& folder, const std::vector<std::string>& keep);
+// named files raises EOSError "Unerwarteter Eintrag im Arbeitsordner" with
+// its full path.
+void CheckFolderHoldsOnly(const std::vector<std::string>& names);
 
-// Makes the file at path safe to create or truncate: a link (reparse point)
-// there raises EOSError naming it, and a plain file that has another name
-// elsewhere (a hard link) loses this one, so that writing it cannot change
-// the other. Entries that cannot be looked at are left to the write.
-void CheckOwnFile(const std::string& path);
-
-// Removes every entry of the folder other than the files named in keep
-// (matched without regard to case), folders with their contents. A reparse
-// point (link or junction) is never entered or removed: one among the entries,
-// or a folder that is itself one, raises EOSError naming it, and so does an
-// entry that cannot be removed. The kept files are checked as CheckOwnFile
-// checks them.
-void ClearWorkFolder(const std::string& folder, const std::vector<std::string>& keep);
+// Lets go of the folder.
+void ReleaseWorkFolder();

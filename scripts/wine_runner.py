@@ -206,10 +206,11 @@ def main(argv):
 
 
 RELAY_CALLS = [
-    "kernel32.SetDefaultDllDirectories", "kernel32.GetTempPathW", "kernel32.GetShortPathNameW",
-    "kernel32.GetFileAttributesA", "kernel32.CreateDirectoryA", "kernel32.CreateFileA", "kernel32.WriteFile",
-    "kernel32.DeleteFileA", "kernel32.SetFileInformationByHandle", "kernel32.WideCharToMultiByte",
-    "shell32.ShellExecuteA",
+    "kernel32.SetDefaultDllDirectories", "kernel32.CreateMutexA", "kernel32.GetTempPathW", "kernel32.GetTempPath2W",
+    "kernel32.GetShortPathNameW", "kernel32.GetFileAttributesA", "kernel32.CreateDirectoryA",
+    "kernel32.CreateDirectoryW", "kernel32.CreateFileA", "kernel32.CreateFileW", "kernel32.WriteFile",
+    "kernel32.DeleteFileA", "kernel32.SetFileInformationByHandle", "kernel32.GetFileInformationByHandleEx",
+    "kernel32.WideCharToMultiByte", "advapi32.SetSecurityInfo", "shell32.ShellExecuteA",
     "user32.MessageBoxA", "user32.RegisterClassA", "user32.CreateWindowExA", "user32.SetWindowTextA",
 ]
 
@@ -219,6 +220,8 @@ class Call:
     A string argument is given as its bytes, any other as an int."""
     name: str
     args: list
+    # What it returned, None when the trace shows no return.
+    retval: int = None
 
     def arg(self, index):
         return self.args[index]
@@ -429,7 +432,8 @@ def wait_for_setup_program(timeout=START_TIMEOUT):
     raise TimeoutError("the started setup program did not end")
 
 
-_CALL = re.compile(r"^([0-9a-f]{4}):[0-9a-f]{4}:Call (\w+)\.(\w+)\((.*)\) ret=([0-9a-f]+)$")
+_CALL = re.compile(r"^([0-9a-f]{4}):([0-9a-f]{4}):Call (\w+)\.(\w+)\((.*)\) ret=([0-9a-f]+)$")
+_RET = re.compile(r"^([0-9a-f]{4}):([0-9a-f]{4}):Ret  (\w+)\.(\w+)\(\) retval=([0-9a-f]+) ret=[0-9a-f]+$")
 _ARG = re.compile(r'\s*([0-9a-f]+)(?: (L?)"((?:[^"\\]|\\.)*)")?\s*(?:,|$)')
 
 
@@ -456,15 +460,32 @@ def _unescape(text):
 
 
 def parse_trace(trace):
-    """The calls that the launcher's process made, in order. Its process is
-    the one that creates the application window of the class "TApplication";
-    Wine's helpers and the started setup program are traced too and left out."""
-    matches = [m for m in map(_CALL.match, trace.splitlines()) if m]
-    launcher = next((m.group(1) for m in matches if m.group(3) == "CreateWindowExA" and '"TApplication"' in m.group(4)),
+    """The calls that the launcher's process made, in order, each with what
+    it returned. Its process is the one that creates the application window
+    of the class "TApplication"; Wine's helpers and the started setup
+    program are traced too and left out."""
+    lines = trace.splitlines()
+    matches = [m for m in map(_CALL.match, lines) if m]
+    launcher = next((m.group(1) for m in matches if m.group(4) == "CreateWindowExA" and '"TApplication"' in m.group(5)),
                     None)
     calls = []
-    for match in matches:
-        pid, _dll, name, arglist, _ret = match.groups()
+    # Per thread, the calls not yet returned.
+    open_calls = {}
+    for line in lines:
+        returned = _RET.match(line)
+        if returned:
+            pid, tid, _dll, name, retval = returned.groups()
+            pending = open_calls.get(tid, [])
+            while pid == launcher and pending:
+                call = pending.pop()
+                if call.name == name:
+                    call.retval = int(retval, 16)
+                    break
+            continue
+        match = _CALL.match(line)
+        if not match:
+            continue
+        pid, tid, _dll, name, arglist, _ret = match.groups()
         if pid != launcher:
             continue
         args = []
@@ -476,6 +497,7 @@ def parse_trace(trace):
             else:
                 args.append(int(arg.group(1), 16))
         calls.append(Call(name, args))
+        open_calls.setdefault(tid, []).append(calls[-1])
     return calls
 
 

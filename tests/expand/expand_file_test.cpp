@@ -223,32 +223,6 @@ TEST(DoExpandFile, InputHeldByAReaderThatSharesReadingIsExpanded) {
 }
 #endif
 
-TEST(DoExpandFile, TellsWhichFileItWroteAndWhatItHolds) {
-    TempFolder folder;
-    const std::string out = folder.File("Setup.exe");
-    WrittenFile written;
-    written.size = -1;
-    ASSERT_EQ(DoExpandFile(FixturePath("words32769.ex_"), out, &written), 1);
-    const Bytes expanded = ReadBytes(out);
-    EXPECT_EQ(written.size, static_cast<std::int64_t>(expanded.size()));
-    EXPECT_EQ(written.crc32, Crc32Update(Crc32Start, expanded.data(), expanded.size()));
-    const FileHandle reopened = FileOpenRead(out);
-    ASSERT_GT(reopened, 0);
-    FileIdentity identity;
-    ASSERT_TRUE(FileIdentityOf(reopened, identity));
-    FileClose(reopened);
-    EXPECT_EQ(identity.volume, written.identity.volume);
-    EXPECT_EQ(identity.index, written.identity.index);
-
-    // The same file under a new name is another file.
-    WriteBytes(folder.File("other.exe"), expanded);
-    const FileHandle other = FileOpenRead(folder.File("other.exe"));
-    ASSERT_GT(other, 0);
-    ASSERT_TRUE(FileIdentityOf(other, identity));
-    FileClose(other);
-    EXPECT_NE(identity.index, written.identity.index);
-}
-
 #ifndef _WIN32
 // Host only: a file size limit makes the second block write fall short, as a
 // full volume does.

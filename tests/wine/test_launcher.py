@@ -1,4 +1,5 @@
 """End-to-end tests of the launcher program under Wine."""
+import collections
 import contextlib
 import os
 import re
@@ -7,6 +8,7 @@ import subprocess
 import unittest
 import zlib
 
+import wine_forge
 import wine_runner as wine
 from wine_runner import windows_path
 
@@ -27,6 +29,7 @@ TEMP_DRIVE_PATH = wine.TEMP_DRIVE
 GENERIC_READ_WRITE = 0xC0000000
 GENERIC_READ = 0x80000000
 FILE_SHARE_READ = 1
+CREATE_NEW = 1
 CREATE_ALWAYS = 2
 OPEN_EXISTING = 3
 FILE_ATTRIBUTE_NORMAL = 0x80
@@ -34,6 +37,10 @@ MB_ICONERROR_TASKMODAL = 0x2010
 LOAD_LIBRARY_SEARCH_SYSTEM32 = 0x800
 CP_UTF8 = 65001
 WC_ERR_INVALID_CHARS = 0x80
+SE_FILE_OBJECT = 1
+PROTECTED_DACL = 0x80000004  # DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION
+READ_CONTROL_WRITE_DAC = 0x60000
+OWN_FILES = PAYLOAD_FILES + [SETUP_EXE]
 
 
 def launcher(variant):
@@ -79,6 +86,36 @@ def without_report(files):
     return {name: data for name, data in files.items() if name not in (REPORT, "setup-report.txt")}
 
 
+def extended(*names):
+    """The wide, extended form of a path below the temporary folder."""
+    return b"\\\\?\\" + windows_path(*names)
+
+
+def check_lock(test, result):
+    """Every file of the set, then the folder, was given its descriptor
+    through a handle of its own, each call succeeding, before the last look
+    at the folder and the launch."""
+    calls = result.calls
+    # What each handle had open when it was given its descriptor.
+    opened = {}
+    locked = []
+    for c in calls:
+        if c.name == "CreateFileW":
+            opened[c.retval] = c.arg(0)
+        elif c.name == "SetSecurityInfo":
+            locked.append(opened.get(c.args[0]))
+    test.assertEqual(locked, [extended(WORK, n) for n in OWN_FILES] + [extended(WORK)])
+    locks = [i for i, c in enumerate(calls) if c.name == "SetSecurityInfo"]
+    for i in locks:
+        test.assertEqual([calls[i].dword(1), calls[i].dword(2), calls[i].retval], [SE_FILE_OBJECT, PROTECTED_DACL, 0])
+    last_look = max(i for i, c in enumerate(calls) if c.name == "GetFileInformationByHandleEx")
+    launch = [i for i, c in enumerate(calls) if c.name == "ShellExecuteA"]
+    test.assertLess(locks[-1], last_look)
+    test.assertEqual(launch, [len(calls) - 1] if launch else [])
+    if launch:
+        test.assertLess(last_look, launch[0])
+
+
 def box_pattern(class_name, message):
     """The error box's text as a pattern: any 8 hex digits as the address."""
     return re.compile(re.escape(f"Exception {class_name} im Modul BrenvikServerSetup.exe bei ".encode("ascii"))
@@ -112,28 +149,33 @@ class MainSequenceTest(unittest.TestCase):
         self.assertEqual(zlib.crc32(files[SETUP_EXE]), crc)
 
     def test_call_order_and_arguments(self):
-        calls = [c for c in self.result.calls if c.name not in ("WriteFile", "WideCharToMultiByte")]
+        quiet = ("WriteFile", "WideCharToMultiByte", "CreateFileW", "GetFileInformationByHandleEx",
+                 "SetFileInformationByHandle")
+        calls = [c for c in self.result.calls if c.name not in quiet]
         names = [c.name for c in calls]
-        self.assertEqual(names[:7], ["SetDefaultDllDirectories", "RegisterClassA", "CreateWindowExA",
-                                     "SetWindowTextA", "GetTempPathW", "GetFileAttributesA", "CreateDirectoryA"])
+        self.assertEqual(names[:5], ["SetDefaultDllDirectories", "RegisterClassA", "CreateWindowExA",
+                                     "SetWindowTextA", "CreateMutexA"])
         self.assertEqual(calls[0].dword(0), LOAD_LIBRARY_SEARCH_SYSTEM32)
         self.assertEqual(calls[3].arg(1), TABLE.app_title.encode("ascii"))
-        self.assertEqual(calls[5].arg(0), windows_path(WORK))
-        self.assertEqual(calls[6].arg(0), windows_path(WORK))
+        self.assertEqual(calls[4].arg(2), b"Local\\" + WORK.encode("ascii"))
+        self.assertIn(names[5], ("GetTempPath2W", "GetTempPathW"))
+        # The folder is made with a descriptor of its own.
+        self.assertEqual(names[6], "CreateDirectoryW")
+        self.assertEqual(calls[6].arg(0), extended(WORK))
+        self.assertNotEqual(calls[6].dword(1), 0)
 
+        rows = len(PAYLOAD_FILES)
         creates = self.result.named("CreateFileA")
-        self.assertEqual([c.arg(0) for c in creates[:7]], [windows_path(WORK, n) for n in PAYLOAD_FILES])
-        for c in creates[:7]:
+        self.assertEqual([c.arg(0) for c in creates[:rows]], [windows_path(WORK, n) for n in PAYLOAD_FILES])
+        for c in creates[:rows]:
             self.assertEqual([c.dword(i) for i in (1, 2, 3, 4, 5, 6)],
-                             [GENERIC_READ_WRITE, 0, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0])
-        # Then the compressed setup program is held, the expansion opens it and creates
-        # the setup program, and that is held: each held and the input opened for
-        # reading with read sharing only, the output without sharing.
-        self.assertEqual([c.arg(0) for c in creates[7:11]], [windows_path(WORK, name) for name in
-                                                             (SETUP_EX, SETUP_EX, SETUP_EXE, SETUP_EXE)])
-        self.assertEqual([(c.dword(1), c.dword(2), c.dword(4)) for c in creates[7:11]],
-                         [(GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING)] * 2 +
-                         [(GENERIC_READ_WRITE, 0, CREATE_ALWAYS), (GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING)])
+                             [GENERIC_READ_WRITE, 0, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, 0])
+        # Then the expansion opens the compressed setup program for reading
+        # with read sharing only, and creates the setup program without sharing.
+        self.assertEqual([c.arg(0) for c in creates[rows:]], [windows_path(WORK, SETUP_EX), windows_path(WORK, SETUP_EXE)])
+        self.assertEqual([(c.dword(1), c.dword(2), c.dword(4)) for c in creates[rows:]],
+                         [(GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING), (GENERIC_READ_WRITE, 0, CREATE_ALWAYS)])
+        check_lock(self, self.result)
 
         (shell,) = self.result.named("ShellExecuteA")
         self.assertEqual(names[-1], "ShellExecuteA")
@@ -181,28 +223,33 @@ class WorkFolderTest(unittest.TestCase):
         with wine.temp_variable("T:\\a\\b\\"):
             result = wine.run(launcher("basic"), temp)
         self.assertEqual(result.exit_code, 0)
-        self.assertEqual([c.arg(0) for c in result.named("CreateDirectoryA")],
-                         [windows_path("a"), windows_path("a", "b"), windows_path("a", "b", WORK)])
+        self.assertEqual([c.arg(0) for c in result.named("CreateDirectoryA")], [windows_path("a"), windows_path("a", "b")])
+        self.assertEqual([c.arg(0) for c in result.named("CreateDirectoryW")], [extended("a", "b", WORK)])
         self.assertTrue(os.path.isfile(os.path.join(temp, "a", "b", WORK, SETUP_EXE)))
 
-    def test_folder_from_an_earlier_run_is_reused(self):
-        temp = wine.new_temp("reused")
+    def test_folder_of_an_earlier_run_is_made_anew(self):
+        temp = wine.new_temp("made-anew")
         folder = os.path.join(temp, WORK)
-        os.makedirs(folder)
+        os.makedirs(os.path.join(folder, "inner"))
         with open(os.path.join(folder, PAYLOAD_FILES[0]), "wb") as f:
             f.write(b"x" * 10000)  # longer than the new content: no tail may stay
+        with open(os.path.join(folder, "inner", "stray.txt"), "wb") as f:
+            f.write(OLD)
         first = wine.run(launcher("basic"), temp)
-        self.assertEqual(first.exit_code, 0)
-        self.assertEqual(first.named("CreateDirectoryA"), [])
+        self.assertEqual(first.exit_code, 0, first.named("MessageBoxA"))
+        self.assertEqual(len(first.named("CreateDirectoryW")), 1)
         wine.wait_for_setup_program()
         files = without_report(first.work_files())
         self.assertEqual(files[PAYLOAD_FILES[0]], set_bytes(PAYLOAD_FILES[0]))
+        self.assertEqual(sorted(os.listdir(folder)), sorted(OWN_FILES + [REPORT]))
 
+        # The folder that the first run locked is removed and made again.
         second = wine.run(launcher("basic"), temp)
         wine.wait_for_setup_program()
-        self.assertEqual(second.exit_code, 0)
+        self.assertEqual(second.exit_code, 0, second.named("MessageBoxA"))
+        self.assertEqual(len(second.named("CreateDirectoryW")), 1)
         self.assertEqual(without_report(second.work_files()), files)
-        self.assertEqual(sorted(files), sorted(PAYLOAD_FILES + [SETUP_EXE]))
+        self.assertEqual(sorted(files), sorted(OWN_FILES))
 
 
 def work_file(temp, name, data):
@@ -260,40 +307,39 @@ def path_text(*names):
 
 ALL_ROWS = list(range(1, len(PAYLOAD_FILES) + 1))
 FIRST, TEXT, HELD_TEXT = PAYLOAD_FILES[0], PAYLOAD_FILES[3], PAYLOAD_FILES[4]
+NOT_REMOVABLE = b"Kann den Arbeitsordner " + windows_path(WORK) + b" nicht entfernen."
 
-# Each case: label, variant, setup of the temporary folder (may return a
-# context to run inside), the box's class and message, the payload rows
-# written from the set (1-based), and what the named files hold afterwards
-# (None: absent, OLD: unchanged); a row not written and not named keeps what
-# the folder held before the run.
+# A way for the run to fail: the variant run, the setup of the temporary
+# folder (which may return a context to run inside), the box's class and
+# message, the payload rows written from the set (1-based), and what the
+# named files hold afterwards (None: absent, OLD: as the setup left it).
+Failure = collections.namedtuple("Failure", "label variant setup class_name message written files")
 FAILURES = [
-    ("file where the working folder should be", "basic", file_in_place_of_folder,
-     "EFCreateError", b"Kann Datei " + path_text(FIRST) + b" nicht erstellen.", [], {}),
-    ("build without the fourth row", "no_test4", None,
-     "EResNotFound", b"Ressource " + TABLE.rows[3].resource.encode() + b" nicht gefunden.", [1, 2, 3], {}),
-    ("read-only payload file", "basic", read_only(TEXT),
-     "EFCreateError", b"Kann Datei " + path_text(TEXT) + b" nicht erstellen.", [1, 2, 3], {TEXT: OLD}),
-    ("payload file held open without sharing", "basic", holding(HELD_TEXT),
-     "EFCreateError", b"Kann Datei " + path_text(HELD_TEXT) + b" nicht erstellen.", [1, 2, 3, 4],
-     {HELD_TEXT: OLD}),
-    ("stream cut short", "truncated_setup", stale_setup,
-     "ELzrw1Exception", b"Lzrw1/LZH : UNEXPECTED END OF " + path_text(SETUP_EX) + b" !.", ALL_ROWS,
-     {SETUP_EXE: None}),
-    ("earlier setup program held open", "basic", holding(SETUP_EXE),
-     "ELzrw1Exception", b"Lzrw1 : Outputfile " + path_text(SETUP_EXE) + b" can not be opened !.",
-     ALL_ROWS, {SETUP_EXE: OLD}),
-    ("read-only setup program from an earlier run", "basic", read_only(SETUP_EXE),
-     "ELzrw1Exception", b"Lzrw1 : Outputfile " + path_text(SETUP_EXE) + b" can not be opened !.",
-     ALL_ROWS, {SETUP_EXE: OLD}),
+    Failure("file where the working folder should be", "basic", file_in_place_of_folder,
+            "EFCreateError", b"Kann Datei " + path_text(FIRST) + b" nicht erstellen.", [], {}),
+    Failure("build without the fourth row", "no_test4", None,
+            "EResNotFound", b"Ressource " + TABLE.rows[3].resource.encode() + b" nicht gefunden.", [1, 2, 3], {}),
+    # A file of an earlier run that cannot be removed stops the run before
+    # anything is written.
+    Failure("read-only payload file", "basic", read_only(TEXT), "EOSError", NOT_REMOVABLE, [], {TEXT: OLD}),
+    Failure("payload file held open without sharing", "basic", holding(HELD_TEXT), "EOSError", NOT_REMOVABLE, [],
+            {HELD_TEXT: OLD}),
+    Failure("stream cut short", "truncated_setup", stale_setup,
+            "ELzrw1Exception", b"Lzrw1/LZH : UNEXPECTED END OF " + path_text(SETUP_EX) + b" !.", ALL_ROWS,
+            {SETUP_EXE: None}),
+    Failure("earlier setup program held open", "basic", holding(SETUP_EXE), "EOSError", NOT_REMOVABLE, [],
+            {SETUP_EXE: OLD}),
+    Failure("read-only setup program from an earlier run", "basic", read_only(SETUP_EXE), "EOSError", NOT_REMOVABLE,
+            [], {SETUP_EXE: OLD}),
     # The seven rows take seven pages of the volume, the setup program would take four more.
-    ("full disk while the setup program is written", "basic", full_volume("36k"),
-     "ELzrw1Exception", b"Lzrw1 : ERROR WRITING TO " + path_text(SETUP_EXE) + b" !.", ALL_ROWS,
-     {SETUP_EXE: None}),
-    ("temporary folder on a drive that does not exist", "basic", temp_on_missing_drive,
-     "EFCreateError", b"Kann Datei " + (MISSING_DRIVE + WORK + "\\" + FIRST).encode() + b" nicht erstellen.",
-     [], {}),
+    Failure("full disk while the setup program is written", "basic", full_volume("36k"),
+            "ELzrw1Exception", b"Lzrw1 : ERROR WRITING TO " + path_text(SETUP_EXE) + b" !.", ALL_ROWS,
+            {SETUP_EXE: None}),
+    Failure("temporary folder on a drive that does not exist", "basic", temp_on_missing_drive,
+            "EFCreateError", b"Kann Datei " + (MISSING_DRIVE + WORK + "\\" + FIRST).encode() + b" nicht erstellen.",
+            [], {}),
 ]
-LABELS = {case[0] for case in FAILURES}
+LABELS = {case.label for case in FAILURES}
 
 # Rows that cannot follow a successful run in the same folder: the folder is
 # in the way of the file, or the run uses another folder.
@@ -307,8 +353,7 @@ class FailureChecks:
     """Every way the run can fail ends in one box and exit code 1, with the
     rows before the failure written, the rows after it not, and no launch."""
 
-    def check_failure(self, label, variant, setup, class_name, message, written, expected_files,
-                      after_success=False):
+    def check_failure(self, case, after_success=False):
         temp = wine.new_temp("failure")
         before = {}
         if after_success:
@@ -317,33 +362,37 @@ class FailureChecks:
             self.assertEqual(first.exit_code, 0)
             wine.wait_for_setup_program()
             before = first.work_files()
-        context = setup(temp) if setup else None
+        context = case.setup(temp) if case.setup else None
         with context or contextlib.nullcontext():
-            result = wine.run(launcher(variant), temp)
+            result = wine.run(launcher(case.variant), temp)
             files = result.work_files()
         self.assertEqual(result.exit_code, 1)
         (box,) = result.named("MessageBoxA")
         self.assertEqual(box.dword(0), 0)
-        self.assertRegex(box.arg(1), box_pattern(class_name, message))
+        self.assertRegex(box.arg(1), box_pattern(case.class_name, case.message))
         self.assertEqual(box.arg(2), b"Anwendungsfehler")
         self.assertEqual(box.dword(3), MB_ICONERROR_TASKMODAL)
         self.assertEqual(result.named("ShellExecuteA"), [])
 
-        # Each name holds the new bytes, the bytes the case left there, those
-        # of the run before (which the failed run did not reach), or nothing.
-        for row, name in enumerate(PAYLOAD_FILES + [SETUP_EXE], start=1):
-            if name in expected_files:
-                self.assertEqual(files.get(name), expected_files[name], name)
-            elif row in written:
-                self.assertEqual(files.get(name), set_bytes(name, variant), name)
+        # Each name holds the new bytes, the bytes the case left there, or
+        # nothing; only a run stopped while it removes the earlier folder may
+        # leave some of that folder's files as they were.
+        for row, name in enumerate(OWN_FILES, start=1):
+            if name in case.files:
+                self.assertEqual(files.get(name), case.files[name], name)
+            elif row in case.written:
+                self.assertEqual(files.get(name), set_bytes(name, case.variant), name)
             else:
-                self.assertEqual(files.get(name), before.get(name), name)
+                self.assertIn(files.get(name), (None, before.get(name)), name)
+        if case.setup is file_in_place_of_folder:
+            with open(os.path.join(temp, WORK), "rb") as f:
+                self.assertEqual(f.read(), OLD)
 
     def check_failures(self, labels=None, after_success=False):
         for case in FAILURES:
-            if labels is None or case[0] in labels:
-                with self.subTest(case[0], after_success=after_success):
-                    self.check_failure(*case, after_success=after_success)
+            if labels is None or case.label in labels:
+                with self.subTest(case.label, after_success=after_success):
+                    self.check_failure(case, after_success=after_success)
 
     def check_setup_program_that_cannot_be_started(self):
         temp = wine.new_temp("not-a-program")
@@ -428,9 +477,11 @@ class SafeFormTest(unittest.TestCase):
                          sorted(PAYLOAD_FILES + [SETUP_EXE, REPORT]))
         with open(os.path.join(temp, "beside.txt"), "rb") as f:
             self.assertEqual(f.read(), OLD)
-        # Each entry, the folders' included, goes through its own handle, before the first payload file.
+        # Each entry, the folders' and the working folder's own included, is
+        # deleted through its own handle, before the first payload file.
         names = [c.name for c in result.calls]
-        self.assertEqual(names.count("SetFileInformationByHandle"), 4)
+        deletions = [c for c in result.named("SetFileInformationByHandle") if c.retval]
+        self.assertEqual(len(deletions), 5)
         self.assertLess(names.index("SetFileInformationByHandle"), names.index("CreateFileA"))
 
     def test_entries_are_removed_as_themselves(self):
@@ -626,11 +677,9 @@ def try_change(*args):
                           timeout=wine.START_TIMEOUT).returncode
 
 
-# The program's CreateFileA calls: the seven rows, the hold of Setup.ex_, the
-# expansion's open of Setup.ex_ and its creation of Setup.exe, the hold of
-# Setup.exe.
-HOLD_SETUP_INPUT_CALL = 8
-HOLD_SETUP_PROGRAM_CALL = 11
+# The program's CreateFileA calls: the payload rows, then the expansion's
+# open of the compressed setup program and its creation of the setup program.
+EXPANSION_INPUT_CALL = len(PAYLOAD_FILES) + 1
 
 
 class RaceTest(unittest.TestCase):
@@ -640,63 +689,53 @@ class RaceTest(unittest.TestCase):
         temp = wine.new_temp("race")
         return temp, wine.run_held(launcher("basic"), temp, os.environ["HOLD_AT_CALL"], call, count, action)
 
-    def test_folder_and_setup_program_cannot_be_changed_before_the_launch(self):
+    def test_folder_is_locked_and_cannot_be_moved_while_the_launch_waits(self):
         codes = {}
 
         def change():
             codes["rename folder"] = try_change("rename", windows_path(WORK).decode(), windows_path("moved").decode())
-            for name in (SETUP_EX, SETUP_EXE):
-                for what in ("write", "delete"):
-                    codes[f"{what} {name}"] = try_change(what, path_text(name).decode())
 
         temp, result = self.run_held("shell32.ShellExecuteA", 1, change)
         wine.wait_for_setup_program()
-        self.assertEqual(codes, {change: 32 for change in codes})  # in use
+        self.assertEqual(codes, {"rename folder": 32})  # in use
         self.assertEqual(result.exit_code, 0)
-        self.assertTrue(os.path.isdir(os.path.join(temp, WORK)))
         self.assertFalse(os.path.exists(os.path.join(temp, "moved")))
-        files = result.work_files()
-        self.assertEqual(files[SETUP_EX], set_bytes(SETUP_EX))
-        self.assertEqual((len(files[SETUP_EXE]), zlib.crc32(files[SETUP_EXE])), fixture_expansion())
+        # Windows refuses every other change from here on; Wine enforces no
+        # descriptor, so what it can show is that each was set.
+        check_lock(self, result)
 
-    def test_setup_program_changed_before_it_is_held_is_refused(self):
-        def write(name):
-            return lambda: self.assertEqual(try_change("write", path_text(name).decode()), 0)
+    def test_files_forged_before_the_lock_are_refused(self):
+        def forge_input():
+            forged = wine_forge.forged_setup_input(os.environ["HOST_HZL"], set_bytes(SETUP_EX))
+            with open(os.path.join(wine.RUNS, "race", WORK, SETUP_EX), "r+b") as f:
+                f.write(forged)
 
-        def replace(name):
-            def change():
-                # The old file is kept elsewhere, so that the new one cannot
-                # get its number.
-                path = os.path.join(wine.RUNS, "race", WORK, name)
-                kept = os.path.join(wine.RUNS, "race", name + ".old")
-                os.rename(path, kept)
-                shutil.copyfile(kept, path)
-            return change
+        def forge_program():
+            path = os.path.join(wine.RUNS, "race", WORK, SETUP_EXE)
+            with open(path, "rb") as f:
+                program = f.read()
+            with open(path, "r+b") as f:
+                f.write(wine_forge.forged_program(program))
 
-        # label, the CreateFileA call that holds the file, the file, the change
+        # label, the call held at, its count, the file, the change: each
+        # keeps the file's size and CRC-32.
         cases = [
-            ("Setup.ex_ written to", HOLD_SETUP_INPUT_CALL, SETUP_EX, write),
-            ("Setup.ex_ replaced by a file of the same bytes", HOLD_SETUP_INPUT_CALL, SETUP_EX, replace),
-            ("Setup.exe written to", HOLD_SETUP_PROGRAM_CALL, SETUP_EXE, write),
+            ("Setup.ex_ rewritten before its expansion", "kernelbase.CreateFileA", EXPANSION_INPUT_CALL, SETUP_EX,
+             forge_input),
+            ("Setup.exe rewritten after its expansion", "advapi32.SetSecurityInfo", 1, SETUP_EXE, forge_program),
         ]
-        for label, call, name, change in cases:
+        for label, call, count, name, change in cases:
             with self.subTest(label):
-                temp, result = self.run_held("kernelbase.CreateFileA", call, change(name))
+                temp, result = self.run_held(call, count, change)
                 self.assertEqual(result.exit_code, 1)
-                # Held where the file is opened to be held.
-                held = result.named("CreateFileA")[call - 1]
-                self.assertEqual(held.arg(0), path_text(name))
-                self.assertEqual([held.dword(1), held.dword(2)], [GENERIC_READ, FILE_SHARE_READ])
                 (box,) = result.named("MessageBoxA")
                 self.assertRegex(box.arg(1), box_pattern(
                     "EOSError", b"Datei " + path_text(name) + b" wurde w\xe4hrend der Installation ver\xe4ndert."))
                 self.assertEqual(result.named("ShellExecuteA"), [])
-                if name == SETUP_EX:
-                    self.assertNotIn(SETUP_EXE, result.work_files())
 
     def test_entry_planted_before_the_last_look_is_refused(self):
-        # The clean-up lists the folder first, the last look second.
-        temp, result = self.run_held("kernelbase.FindFirstFileW", 2,
+        # Planted while the folder itself is being locked, after its files.
+        temp, result = self.run_held("advapi32.SetSecurityInfo", len(OWN_FILES) + 1,
                                      lambda: open(os.path.join(wine.RUNS, "race", WORK, "planted.dll"), "wb").close())
         self.assertEqual(result.exit_code, 1)
         (box,) = result.named("MessageBoxA")
