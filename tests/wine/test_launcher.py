@@ -744,6 +744,40 @@ class RaceTest(unittest.TestCase):
         self.assertEqual(result.named("ShellExecuteA"), [])
 
 
+RUNS_ALREADY = b"Die Installation wird bereits ausgef\xfchrt."
+
+
+def check_touched_nothing(test, result):
+    """The run ended in the box of a run already under way, before it made,
+    removed or wrote anything."""
+    test.assertEqual(result.exit_code, 1)
+    (box,) = result.named("MessageBoxA")
+    test.assertRegex(box.arg(1), box_pattern("EOSError", RUNS_ALREADY))
+    for name in ("CreateDirectoryW", "CreateFileA", "SetFileInformationByHandle", "ShellExecuteA"):
+        test.assertEqual([c for c in result.named(name) if name != "SetFileInformationByHandle" or c.retval], [],
+                         name)
+
+
+class SecondStartTest(unittest.TestCase):
+    """A launcher started while a setup program runs from the folder."""
+
+    def test_launcher_started_while_the_setup_program_runs(self):
+        temp = wine.new_temp("second-start")
+        running = os.path.join(temp, "setup-running")
+        first = wine.run(launcher("waiting_setup"), temp)
+        self.assertEqual(first.exit_code, 0, first.named("MessageBoxA"))
+        try:
+            self.assertTrue(wine.wait_for_file(running), "the setup program did not start")
+            files = first.work_files()
+            second = wine.run(launcher("basic"), temp)
+            check_touched_nothing(self, second)
+            self.assertEqual(second.work_files(), files)
+        finally:
+            if os.path.exists(running):
+                os.remove(running)
+            wine.wait_for_setup_program()
+
+
 class TwoLaunchersTest(unittest.TestCase):
     """Two launchers started at the same moment, in the same folder: each
     either asks for the launch of a complete setup program and ends with 0, or
@@ -794,6 +828,7 @@ class TwoLaunchersTest(unittest.TestCase):
                         self.assertEqual(r.exit_code, 1)
                         # Where the box is missing, the end of the trace shows how the run ended.
                         self.assertEqual(len(r.named("MessageBoxA")), 1, r.trace[-4000:])
+                        check_touched_nothing(self, r)
                         (box,) = r.named("MessageBoxA")
                         boxes.append(box.arg(1).split(b"\n")[0].split(b" ")[1].decode() + " " +
                                      box.arg(1).split(b"\n")[1][:40].decode("latin-1"))
