@@ -21,7 +21,7 @@ def main(program, demo_set):
     try:
         temp = wine.new_temp("demo")
         result = wine.run(program, temp)
-        report = os.path.join(result.work_folder(), REPORT)
+        report = os.path.join(os.path.dirname(result.work_folder()), REPORT)
         started = result.exit_code == 0 and wine.wait_for_file(report)
         wine.wait_for_setup_program()
     finally:

@@ -24,14 +24,14 @@ def check_run(result, expected, image_line):
     """What is wrong with one run, or None."""
     if result.exit_code != 0:
         return f"exit code {result.exit_code}: {[b.arg(1) for b in result.named('MessageBoxA')]}"
-    report = os.path.join(result.work_folder(), REPORT)
+    report = os.path.join(os.path.dirname(result.work_folder()), REPORT)
     if not wine.wait_for_file(report):
         return "the setup program left no report"
     wine.wait_for_setup_program()
-    if os.listdir(result.temp) != [wine.payload().work_folder]:
+    if sorted(os.listdir(result.temp)) != sorted([wine.payload().work_folder, REPORT]):
         return f"the temporary folder holds {sorted(os.listdir(result.temp))}"
     files = result.work_files()
-    if sorted(files) != sorted(list(expected) + [REPORT]):
+    if sorted(files) != sorted(expected):
         return f"the working folder holds {sorted(files)}"
     for name, data in expected.items():
         if files[name] != data:
@@ -52,7 +52,7 @@ def main(count, program, demo_set, demo_setup):
     try:
         temp = wine.new_temp("soak")
         for index in range(count):
-            report = os.path.join(temp, table.work_folder, REPORT)
+            report = os.path.join(temp, REPORT)
             if os.path.exists(report):
                 os.remove(report)
             problem = check_run(wine.run(program, temp), expected, image_line)

@@ -2,7 +2,7 @@
 // reads "Setup.lst" in its current folder, expands each compressed entry of
 // [programfiles] into the folder named by defaultPath, copies the plain
 // entries there, and reports all of it, with where and how it was started,
-// into "setup-report.txt" in its current folder.
+// into "setup-report.txt" beside its current folder.
 
 #include <cstdint>
 #include <cstdio>
@@ -19,7 +19,9 @@
 
 namespace {
 
-constexpr char ReportName[] = "setup-report.txt";
+// Beside the working folder, in the user's temporary folder: the working
+// folder itself is locked against writing by the time the program starts.
+constexpr char ReportName[] = "..\\setup-report.txt";
 constexpr char ListName[] = "Setup.lst";
 
 using Section = std::vector<std::pair<std::string, std::string>>;

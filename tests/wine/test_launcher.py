@@ -641,10 +641,11 @@ class DemoSetChecks:
         temp = wine.new_temp("demo-set")
         result = wine.run(os.environ["LAUNCHER_DEMO"], temp)
         self.assertEqual(result.exit_code, 0)
-        report = os.path.join(result.work_folder(), "setup-report.txt")
+        report = os.path.join(temp, "setup-report.txt")
         self.assertTrue(wine.wait_for_file(report))
         wine.wait_for_setup_program()
 
+        check_lock(self, result)
         # The DLL search is restricted before anything else, the window's class included.
         self.assertEqual([c.name for c in result.calls if c.name != "WideCharToMultiByte"][:3],
                          ["SetDefaultDllDirectories", "RegisterClassA", "CreateWindowExA"])
@@ -682,12 +683,46 @@ def try_change(*args):
 EXPANSION_INPUT_CALL = len(PAYLOAD_FILES) + 1
 
 
+def run_held(call, count, action):
+    temp = wine.new_temp("race")
+    return temp, wine.run_held(launcher("basic"), temp, os.environ["HOLD_AT_CALL"], call, count, action)
+
+
+def forge_setup_input():
+    forged = wine_forge.forged_setup_input(os.environ["HOST_HZL"], set_bytes(SETUP_EX))
+    with open(os.path.join(wine.RUNS, "race", WORK, SETUP_EX), "r+b") as f:
+        f.write(forged)
+
+
+def forge_setup_program():
+    path = os.path.join(wine.RUNS, "race", WORK, SETUP_EXE)
+    with open(path, "rb") as f:
+        program = f.read()
+    with open(path, "r+b") as f:
+        f.write(wine_forge.forged_program(program))
+
+
+# A file rewritten in place, keeping its size and CRC-32, while the launcher
+# is held at the count-th call of call.
+Forgery = collections.namedtuple("Forgery", "label call count name change")
+FORGERIES = [
+    Forgery("Setup.ex_ rewritten before its expansion", "kernelbase.CreateFileA", EXPANSION_INPUT_CALL, SETUP_EX,
+            forge_setup_input),
+    Forgery("Setup.exe rewritten after its expansion", "advapi32.SetSecurityInfo", 1, SETUP_EXE, forge_setup_program),
+]
+
+
+def check_forgery_refused(test, forgery):
+    _, result = run_held(forgery.call, forgery.count, forgery.change)
+    test.assertEqual(result.exit_code, 1)
+    (box,) = result.named("MessageBoxA")
+    test.assertRegex(box.arg(1), box_pattern(
+        "EOSError", b"Datei " + path_text(forgery.name) + b" wurde w\xe4hrend der Installation ver\xe4ndert."))
+    test.assertEqual(result.named("ShellExecuteA"), [])
+
+
 class RaceTest(unittest.TestCase):
     """The launcher held at a chosen call while another process acts."""
-
-    def run_held(self, call, count, action):
-        temp = wine.new_temp("race")
-        return temp, wine.run_held(launcher("basic"), temp, os.environ["HOLD_AT_CALL"], call, count, action)
 
     def test_folder_is_locked_and_cannot_be_moved_while_the_launch_waits(self):
         codes = {}
@@ -695,7 +730,7 @@ class RaceTest(unittest.TestCase):
         def change():
             codes["rename folder"] = try_change("rename", windows_path(WORK).decode(), windows_path("moved").decode())
 
-        temp, result = self.run_held("shell32.ShellExecuteA", 1, change)
+        temp, result = run_held("shell32.ShellExecuteA", 1, change)
         wine.wait_for_setup_program()
         self.assertEqual(codes, {"rename folder": 32})  # in use
         self.assertEqual(result.exit_code, 0)
@@ -705,37 +740,13 @@ class RaceTest(unittest.TestCase):
         check_lock(self, result)
 
     def test_files_forged_before_the_lock_are_refused(self):
-        def forge_input():
-            forged = wine_forge.forged_setup_input(os.environ["HOST_HZL"], set_bytes(SETUP_EX))
-            with open(os.path.join(wine.RUNS, "race", WORK, SETUP_EX), "r+b") as f:
-                f.write(forged)
-
-        def forge_program():
-            path = os.path.join(wine.RUNS, "race", WORK, SETUP_EXE)
-            with open(path, "rb") as f:
-                program = f.read()
-            with open(path, "r+b") as f:
-                f.write(wine_forge.forged_program(program))
-
-        # label, the call held at, its count, the file, the change: each
-        # keeps the file's size and CRC-32.
-        cases = [
-            ("Setup.ex_ rewritten before its expansion", "kernelbase.CreateFileA", EXPANSION_INPUT_CALL, SETUP_EX,
-             forge_input),
-            ("Setup.exe rewritten after its expansion", "advapi32.SetSecurityInfo", 1, SETUP_EXE, forge_program),
-        ]
-        for label, call, count, name, change in cases:
-            with self.subTest(label):
-                temp, result = self.run_held(call, count, change)
-                self.assertEqual(result.exit_code, 1)
-                (box,) = result.named("MessageBoxA")
-                self.assertRegex(box.arg(1), box_pattern(
-                    "EOSError", b"Datei " + path_text(name) + b" wurde w\xe4hrend der Installation ver\xe4ndert."))
-                self.assertEqual(result.named("ShellExecuteA"), [])
+        for forgery in FORGERIES:
+            with self.subTest(forgery.label):
+                check_forgery_refused(self, forgery)
 
     def test_entry_planted_before_the_last_look_is_refused(self):
         # Planted while the folder itself is being locked, after its files.
-        temp, result = self.run_held("advapi32.SetSecurityInfo", len(OWN_FILES) + 1,
+        temp, result = run_held("advapi32.SetSecurityInfo", len(OWN_FILES) + 1,
                                      lambda: open(os.path.join(wine.RUNS, "race", WORK, "planted.dll"), "wb").close())
         self.assertEqual(result.exit_code, 1)
         (box,) = result.named("MessageBoxA")
@@ -815,7 +826,7 @@ class TwoLaunchersTest(unittest.TestCase):
                     wine.wait_for_setup_program()
                     temp = wine.new_temp("pair")
                     results = wine.run_together(os.environ["LAUNCHER_DEMO"], temp, 2)
-                report = os.path.join(temp, WORK, "setup-report.txt")
+                report = os.path.join(temp, "setup-report.txt")
                 started = any(r.exit_code == 0 for r in results) and wine.wait_for_file(report)
                 wine.wait_for_setup_program()
                 outcomes.append(tuple(sorted(r.exit_code for r in results)))
@@ -848,8 +859,9 @@ class DemoSetTest(DemoSetChecks, unittest.TestCase):
 class SmokeTest(DemoSetChecks, FailureChecks, unittest.TestCase):
     """The few runs that the 32-bit build makes where each start of a 32-bit
     program costs about a minute: the whole job (with the order of the first
-    calls), one row of the payload, the expansion's failure and the launch's,
-    and a hard link planted as the setup program."""
+    calls and the lock), one row of the payload, the expansion's failure and
+    the launch's, a hard link planted as the setup program, and a forged
+    Setup.ex_."""
 
     @unittest.skipUnless(os.path.exists(os.path.join(os.environ["DEMO_SET"], "sources.txt")),
                          "the launcher carries a packager's set, not the demo set")
@@ -864,3 +876,6 @@ class SmokeTest(DemoSetChecks, FailureChecks, unittest.TestCase):
 
     def test_hard_link_planted_as_setup_exe(self):
         check_hard_links(self, (SETUP_EXE,))
+
+    def test_forged_setup_input_is_refused(self):
+        check_forgery_refused(self, FORGERIES[0])
