@@ -59,8 +59,7 @@ void ProgramMain() {
     const std::string folderName = std::string(WorkFolderPrefix) + AppTitle;
     const HandleGuard oneLauncher(HoldLauncherMutex(folderName));
     SetWorkFolder(TempFolderPath(LongestWorkFolderTail()) + folderName);
-    if (WorkProgramRuns(SetupProgram)) throw InstallationRuns();
-    MakeWorkFolderFresh();
+    MakeWorkFolderFresh(SetupProgram);
 
     for (const auto& row : PayloadTable) {
         SaveResourceToFile(PayloadResourceType, row.resourceName, WorkFilePath(row.fileName));

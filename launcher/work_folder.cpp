@@ -36,14 +36,31 @@ constexpr DWORD CompareBlock = 64 * 1024;
 
 std::wstring ExtendedFilePath(const std::string& name) { return Folder.extendedPath + L"\\" + ToWide(name); }
 
-// Removes the folder that stands at the working folder's path, if any; a
-// file there is left for the first write to report.
-void RemoveEarlierFolder() {
-    const DWORD attributes = GetFileAttributesW(Folder.extendedPath.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return;
-    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0) return;
+// Whether the program `name` of the folder runs: a running image cannot be
+// deleted, and a probe that marks it for deletion and takes the mark back
+// tells. Nothing is changed.
+bool WorkProgramRuns(const std::string& name) {
+    const HandleGuard program(CreateFileW(ExtendedFilePath(name).c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (program.Get() == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(program.Get(), &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+        return false;
+    FILE_DISPOSITION_INFO disposition = {};
+    disposition.DeleteFile = TRUE;
+    if (SetFileInformationByHandle(program.Get(), FileDispositionInfo, &disposition, sizeof disposition)) {
+        disposition.DeleteFile = FALSE;
+        SetFileInformationByHandle(program.Get(), FileDispositionInfo, &disposition, sizeof disposition);
+        return false;
+    }
+    // The file system refuses to delete a file mapped as a running image.
+    return GetLastError() == ERROR_ACCESS_DENIED;
+}
+
+void Remove(const std::wstring& path, const std::wstring& folderFinalPath) {
     std::wstring stoppedAt;
-    switch (RemoveEntry(Folder.extendedPath, Folder.parentFinalPath, stoppedAt)) {
+    switch (RemoveEntry(path, folderFinalPath, stoppedAt)) {
         case Removal::Done:
             return;
         case Removal::Linked:
@@ -51,6 +68,21 @@ void RemoveEarlierFolder() {
         case Removal::Failed:
             throw WorkFolderNotRemovable(Folder.path);
     }
+}
+
+// Removes the folder that stands at the working folder's path, if any; a
+// file there is left for the first write to report. The program goes first:
+// one that runs cannot be deleted, and then nothing else has been touched.
+void RemoveEarlierFolder(const std::string& program) {
+    const DWORD attributes = GetFileAttributesW(Folder.extendedPath.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0) return;
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
+        GetFileAttributesW(ExtendedFilePath(program).c_str()) != INVALID_FILE_ATTRIBUTES) {
+        if (WorkProgramRuns(program)) throw InstallationRuns();
+        Remove(ExtendedFilePath(program), ResolvedFolderPath(Folder.extendedPath));
+    }
+    Remove(Folder.extendedPath, Folder.parentFinalPath);
 }
 
 // Opens the folder that was just made so that, while the handle is held,
@@ -118,26 +150,7 @@ const std::string& WorkFolderPath() { return Folder.path; }
 
 std::string WorkFilePath(const std::string& name) { return WithTrailingBackslash(Folder.path) + name; }
 
-bool WorkProgramRuns(const std::string& name) {
-    const HandleGuard program(CreateFileW(ExtendedFilePath(name).c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                          OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    BY_HANDLE_FILE_INFORMATION info;
-    if (program.Get() == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(program.Get(), &info) ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
-        return false;
-    FILE_DISPOSITION_INFO disposition = {};
-    disposition.DeleteFile = TRUE;
-    if (SetFileInformationByHandle(program.Get(), FileDispositionInfo, &disposition, sizeof disposition)) {
-        disposition.DeleteFile = FALSE;
-        SetFileInformationByHandle(program.Get(), FileDispositionInfo, &disposition, sizeof disposition);
-        return false;
-    }
-    // The file system refuses to delete a file mapped as a running image.
-    return GetLastError() == ERROR_ACCESS_DENIED;
-}
-
-void MakeWorkFolderFresh() {
+void MakeWorkFolderFresh(const std::string& program) {
     const std::string parent = ParentFolderOf(Folder.path);
     CreateFolderPath(parent);
     Folder.parentFinalPath = ResolvedFolderPath(ExtendedPath(ToWide(parent)));
@@ -146,7 +159,7 @@ void MakeWorkFolderFresh() {
     if (user.empty() || descriptor.Get() == nullptr) throw CannotProtect(Folder.path);
     SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor.Get(), FALSE};
     for (int attempt = 0;; ++attempt) {
-        RemoveEarlierFolder();
+        RemoveEarlierFolder(program);
         if (CreateDirectoryW(Folder.extendedPath.c_str(), &attributes)) break;
         // Another folder made in the meantime goes as the earlier one did;
         // any other failure, the first write reports.

@@ -24,19 +24,16 @@ void SetWorkFolder(const std::string& path);
 const std::string& WorkFolderPath();
 std::string WorkFilePath(const std::string& name);
 
-// Whether the program `name` of the folder runs: a running image cannot be
-// deleted, and a probe that marks it for deletion and takes the mark back
-// again tells. Nothing is changed.
-bool WorkProgramRuns(const std::string& name);
-
 // Removes a folder left by an earlier run, with everything in it, and
-// makes the folder anew with its descriptor, missing parents first. A link
-// in or as the folder raises EOSError "Kann ... nicht entfernen" naming it,
-// and anything else that cannot be removed "Kann den Arbeitsordner ...
-// nicht entfernen"; nothing is written then. A file standing where the
-// folder should be is left alone, and so is a folder that cannot be made:
-// writing the first file reports either.
-void MakeWorkFolderFresh();
+// makes the folder anew with its descriptor, missing parents first. The
+// folder's `program` goes first: while it runs, EOSError "Die Installation
+// wird bereits ausgeführt" is raised with nothing touched. A link in or as
+// the folder raises EOSError "Kann ... nicht entfernen" naming it, and
+// anything else that cannot be removed "Kann den Arbeitsordner ... nicht
+// entfernen"; nothing is written then. A file standing where the folder
+// should be is left alone, and so is a folder that cannot be made: writing
+// the first file reports either.
+void MakeWorkFolderFresh(const std::string& program);
 
 // Gives each of the named files, and then the folder, its locked
 // descriptor. Where the volume keeps no descriptors (FAT, exFAT) it does
