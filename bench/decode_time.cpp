@@ -70,7 +70,7 @@ struct InPlaceSink {
 std::vector<std::uint16_t> LeafCodesOf(const std::vector<std::uint8_t>& stream, std::int32_t expandedSize) {
     LzhTables tables = AllocTables();
     LzhTree& tree = *tables.tree;
-    InitModel(tree);
+    InitDecoderTree(tree);
     HeldSource source{stream.data(), stream.data() + stream.size()};
     BitReader<HeldSource> reader(source);
     std::vector<std::uint16_t> codes;
@@ -84,7 +84,7 @@ std::vector<std::uint16_t> LeafCodesOf(const std::vector<std::uint8_t>& stream, 
             remaining -= MatchLength(static_cast<int>(symbol));
         }
         codes.push_back(static_cast<std::uint16_t>(leafCode));
-        UpdateModel(tree, leafCode);
+        UpdateDecoderTree(tree, leafCode);
     }
     return codes;
 }
@@ -128,10 +128,10 @@ int main(int argc, char** argv) {
         decode.push_back(Seconds() - start);
 
         LzhTables tables = AllocTables();
-        InitModel(*tables.tree);
+        InitDecoderTree(*tables.tree);
         start = Seconds();
         for (const std::uint16_t leafCode : codes) {
-            UpdateModel(*tables.tree, leafCode);
+            UpdateDecoderTree(*tables.tree, leafCode);
         }
         update.push_back(Seconds() - start);
     }

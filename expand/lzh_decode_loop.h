@@ -246,7 +246,7 @@ int LzhDecodeWith(std::int32_t expandedSize, Source& source, Sink& sink) {
     LzhTables tables = AllocTables();
     LzhTree& tree = *tables.tree;
     std::uint8_t* const window = tables.window.get();
-    InitModel(tree);
+    InitDecoderTree(tree);
     // The whole window starts as spaces, not only the part before the first
     // write position: a stream that copies from the rest before writing
     // there then decodes as the peer LHA decoders decode it.
@@ -295,7 +295,7 @@ int LzhDecodeWith(std::int32_t expandedSize, Source& source, Sink& sink) {
         }
         // The model's update comes after the symbol's distance and bytes: a
         // mispredicted branch in it then does not throw away their work.
-        UpdateModel(tree, leafCode);
+        UpdateDecoderTree(tree, leafCode);
     }
     return static_cast<int>(reader.HeldBits());
 }

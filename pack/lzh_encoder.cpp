@@ -9,7 +9,7 @@
 #include "chunk_matches.h"
 #include "chunk_pipeline.h"
 #include "lazy_parser.h"
-#include "lzh_model.h"
+#include "lzh_format.h"
 #include "optimal_parser.h"
 #include "symbol_writer.h"
 
