@@ -13,7 +13,7 @@ constexpr std::int32_t IoBlockSize = 32768;
 // Size obtained for each buffer: one block and 16 bytes that nothing reads or
 // writes. The expansion has always obtained this much, and an allocation
 // that fails at it gets the expansion's own message.
-constexpr std::size_t IoBufferAllocSize = 32784;
+constexpr std::size_t IoBufferAllocSize = IoBlockSize + 16;
 static_assert(IoBlockSize == MaxByteCount);
 
 // The state of one expansion, shared by the expansion operation and the two
@@ -169,22 +169,26 @@ private:
     std::int64_t writtenOut_ = 0;
 };
 
-// The ByteSource over ExpandIo.inputHandle. Serves bytes from the input
-// buffer and refills it with one read of up to IoBlockSize bytes when it is
-// used up. At the end of the file it delivers nothing (actualCount 0) and
-// tries one more read on every later call. Raises ELzrw1Exception "READ
-// ERROR ON" when a read fails. A count above the bytes still unread in the
-// buffer delivers only those; the decoder always asks for 1.
+// BufferedReader as a ByteSource, one reader for each call: the callback
+// form, which the tests use (the expansion runs the reader itself, inlined
+// in the decoder). It serves bytes from the input buffer and refills it
+// with one read of up to IoBlockSize bytes when it is used up. At the end
+// of the file it delivers nothing (actualCount 0) and tries one more read on
+// every later call. Raises ELzrw1Exception "READ ERROR ON" when a read
+// fails. A count above the bytes still unread in the buffer delivers only
+// those.
 inline void BufferedRead(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount) {
     BufferedReader reader;
     reader(buffer, count, actualCount);
     reader.GiveBack();
 }
 
-// The ByteSink over ExpandIo.outputHandle. Gathers bytes and writes them in
-// blocks of IoBlockSize once the next byte would not fit; a count of 0
-// writes out what is pending, after which nothing is pending. Raises ELzrw1Exception "ERROR WRITING TO" when
-// a write does not take all pending bytes.
+// BufferedWriter as a ByteSink, one writer for each call: the callback form,
+// which the tests use (the expansion runs the writer itself). It gathers
+// bytes and writes them in blocks of IoBlockSize once the next byte would
+// not fit; a count of 0 writes out what is pending, after which nothing is
+// pending. Raises ELzrw1Exception "ERROR WRITING TO" when a write does not
+// take all pending bytes.
 inline void BufferedWrite(const std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount) {
     BufferedWriter writer;
     writer(buffer, count, actualCount);

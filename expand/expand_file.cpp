@@ -10,7 +10,7 @@
 
 namespace {
 
-// BufferedRead that stops a stream cut short at once. The decoder's bit
+// The buffered reader, stopping a stream cut short at once. The decoder's bit
 // reader holds at most 16 bits ahead and fetches only inside a read that
 // consumes a bit, so when a second byte past the end is asked for, bits of
 // the first one are being used.
@@ -106,7 +106,8 @@ void ExpandStream() {
         throw DataPastExpandedSize(ExpandIo.inputPath);
     }
     std::uint16_t ignored = 0;
-    BufferedWrite(nullptr, 0, ignored);
+    sink(nullptr, 0, ignored);
+    sink.GiveBack();
 }
 
 }  // namespace

@@ -7,26 +7,13 @@
 
 #include "lzh_decoder_tree.h"
 
-// The LZHUF decoder as a template over its source and sink, so that a
-// caller whose callbacks the compiler can see gets them inlined. LzhDecode
-// (lzh_decoder.h) is this loop over the two function pointers; the
-// expansion operation runs it over its buffered reader and writer.
-//
-// Source and Sink are anything callable as a ByteSource and a ByteSink
-// (byte_stream.h). The loop keeps LzhDecode's contract to the call: it asks
-// the source for one byte exactly where a reader taking one bit at a time
-// would (before a read that finds 8 bits or fewer held), gives the sink one
-// byte per call in output order, and returns the bits fetched ahead and not
-// used. The sink must also be copyable: the bytes of a match go through a
-// copy of it, assigned back when the match is done, so that the compiler can
-// keep the copy's state in registers. After a failure inside a match the
-// caller's sink is left as it was before that match.
-//
-// A source that offers TakeIfHeld and a sink that offers SpaceFor and
-// Advance (see below) get the same effects with less work: the reader takes
-// the bytes that the source holds without a call, and while the sink's block
-// has room for a whole match, each literal or match goes straight into the
-// block, as that many one-byte calls would put it there.
+// The LZHUF decoder: LZSS over a 4096-byte window, literals and match
+// lengths coded by an adaptive Huffman tree, distances by a fixed prefix
+// code. It is a template over its source and sink, so that a caller whose
+// callbacks the compiler can see gets them inlined: the expansion operation
+// (expand_file.cpp), and with it the launcher and `hzl expand`, runs it over
+// its buffered reader and writer. Its contract stands on LzhDecodeWith, at
+// the end of this file.
 namespace LzhDecoding {
 
 constexpr std::uint8_t Space = 0x20;
@@ -239,14 +226,49 @@ inline void PutMatch(std::uint8_t* target, std::uint8_t* out, unsigned distance,
     } while (k < length);
 }
 
-// Decodes from source into sink until at least expandedSize bytes have been
-// produced; returns the bits fetched ahead and not used. See LzhDecode.
+// Decodes an LZHUF bit stream from source into sink until at least
+// expandedSize bytes have been produced; a zero or negative expandedSize
+// produces nothing and calls neither the source nor the sink.
+//
+// - Source and Sink are anything callable as a ByteSource and a ByteSink
+//   (byte_stream.h), and are always called with a count of 1. The source is
+//   asked for one byte exactly where a reader taking one bit at a time would
+//   ask (before a read that finds 8 bits or fewer held), and the sink is
+//   given one byte per call, in output order.
+// - A source call that does not deliver exactly one byte counts as the byte
+//   0x00, so the end of the input reads as zero bits and decoding goes on;
+//   the caller decides whether that is acceptable (see the result). The
+//   sink's reported count is ignored, and the sink is never asked to flush.
+// - The last match is copied whole, so up to MaxMatch - 1 bytes more than
+//   expandedSize may reach the sink.
+// - No input can make the decoder read or write outside its tables and its
+//   window: every bit sequence decodes to a valid symbol, distance and
+//   length.
+// - Failures: ElzhException when the tables cannot be obtained (then neither
+//   the source nor the sink is called); whatever the source or the sink
+//   raises ends the decode and passes through unchanged. The tables are
+//   given back on every way out.
+// - The sink must also be copyable: the bytes of a match go through a copy
+//   of it, assigned back when the match is done, so that the compiler can
+//   keep the copy's state in registers. After a failure inside a match the
+//   caller's sink is left as it was before that match.
+// - A source that offers TakeIfHeld and a sink that offers SpaceFor and
+//   Advance (TakesWithoutBranch, PutsInPlace) get the same effects with less
+//   work: the reader takes the bytes that the source holds without a call,
+//   and while the sink's block has room for a whole match, each literal or
+//   match goes straight into the block, as that many one-byte calls would
+//   put it there.
+//
+// Returns the number of bits (0..16) that the bit reader fetched ahead and
+// did not use. The reader fetches a byte only while a read needs bits and
+// fewer than 9 are held, so the bits of a missing byte went unused exactly
+// when this count is at least 8 per missing byte fetched.
 template <typename Source, typename Sink>
 int LzhDecodeWith(std::int32_t expandedSize, Source& source, Sink& sink) {
     LzhTables tables = AllocTables();
     LzhTree& tree = *tables.tree;
     std::uint8_t* const window = tables.window.get();
-    InitModel(tree);
+    InitDecoderTree(tree);
     // The whole window starts as spaces, not only the part before the first
     // write position: a stream that copies from the rest before writing
     // there then decodes as the peer LHA decoders decode it.
@@ -295,7 +317,7 @@ int LzhDecodeWith(std::int32_t expandedSize, Source& source, Sink& sink) {
         }
         // The model's update comes after the symbol's distance and bytes: a
         // mispredicted branch in it then does not throw away their work.
-        UpdateModel(tree, leafCode);
+        UpdateDecoderTree(tree, leafCode);
     }
     return static_cast<int>(reader.HeldBits());
 }

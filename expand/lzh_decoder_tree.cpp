@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "expand_errors.h"
+#include "lzh_weight_search.h"
 
 namespace LzhDecoding {
 
@@ -19,9 +20,9 @@ constexpr unsigned LongRunScans = 4;
 
 // Points the children of node at it as their parent.
 void AdoptChildren(LzhTree& tree, unsigned node) {
-    const unsigned child = tree.Child[node];
-    tree.Parent[child] = static_cast<std::uint16_t>(node);
-    tree.Parent[child < NodeCount ? child + 1 : SpareParent] = static_cast<std::uint16_t>(node);
+    const unsigned child = tree.child[node];
+    tree.parent[child] = static_cast<std::uint16_t>(node);
+    tree.parent[child < NodeCount ? child + 1 : SpareParent] = static_cast<std::uint16_t>(node);
 }
 
 // Sets the depths of the nodes under node from its own.
@@ -31,7 +32,7 @@ void SetDepthsUnder(LzhTree& tree, unsigned node) {
     pending[count++] = static_cast<std::uint16_t>(node);
     while (count != 0) {
         const unsigned visit = pending[--count];
-        const unsigned child = tree.Child[visit];
+        const unsigned child = tree.child[visit];
         if (child < NodeCount) {
             const auto below = static_cast<std::uint8_t>(tree.depth[visit] + 1);
             tree.depth[child] = below;
@@ -47,32 +48,32 @@ void SetDepthsUnder(LzhTree& tree, unsigned node) {
 void SetAllDepths(LzhTree& tree) {
     tree.depth[RootNode] = 0;
     for (unsigned n = RootNode; n-- != 0;) {
-        tree.depth[n] = static_cast<std::uint8_t>(tree.depth[tree.Parent[n]] + 1);
+        tree.depth[n] = static_cast<std::uint8_t>(tree.depth[tree.parent[n]] + 1);
     }
 }
 
 // Sets the two walk entries of node from its children.
 void SetWalkOf(LzhTree& tree, unsigned node) {
-    const unsigned child = tree.Child[node];
+    const unsigned child = tree.child[node];
     if (child >= NodeCount) {
         const auto leaf = static_cast<std::uint16_t>(child | OneStepFlag);
         tree.walk[2 * node] = leaf;
         tree.walk[2 * node + 1] = leaf;
     } else {
-        tree.walk[2 * node] = tree.Child[child];
-        tree.walk[2 * node + 1] = tree.Child[child + 1];
+        tree.walk[2 * node] = tree.child[child];
+        tree.walk[2 * node + 1] = tree.child[child + 1];
     }
 }
 
 // After the contents of a node have changed: the walk entry of its parent
 // that leads through it.
 void RefreshParentWalk(LzhTree& tree, unsigned node) {
-    tree.walk[2u * tree.Parent[node] + (node & 1)] = tree.Child[node];
+    tree.walk[2u * tree.parent[node] + (node & 1)] = tree.child[node];
 }
 
 // Marks node, at depth below the root and reached by code, and the nodes
 // under it down to RootBits below the root, as near the root, and sets the
-// RootWalk entries that they decide.
+// `rootWalk` entries that they decide.
 void MarkNearRoot(LzhTree& tree, unsigned node, unsigned depth, unsigned code) {
     struct Visit {
         unsigned node;
@@ -87,7 +88,7 @@ void MarkNearRoot(LzhTree& tree, unsigned node, unsigned depth, unsigned code) {
         const Visit visit = pending[--count];
         tree.nearRoot[visit.node] = static_cast<std::uint8_t>(visit.depth);
         tree.rootCode[visit.node] = static_cast<std::uint8_t>(visit.code);
-        const unsigned child = tree.Child[visit.node];
+        const unsigned child = tree.child[visit.node];
         if (child < NodeCount && visit.depth < RootBits) {
             pending[count++] = {child + 1, visit.depth + 1, 2 * visit.code + 1};
             pending[count++] = {child, visit.depth + 1, 2 * visit.code};
@@ -108,7 +109,7 @@ void UnmarkNearRoot(LzhTree& tree, unsigned node) {
         const unsigned visit = pending[--count];
         const unsigned depth = tree.nearRoot[visit];
         tree.nearRoot[visit] = 0;
-        const unsigned child = tree.Child[visit];
+        const unsigned child = tree.child[visit];
         if (child < NodeCount && depth < RootBits) {
             pending[count++] = child + 1;
             pending[count++] = child;
@@ -116,16 +117,16 @@ void UnmarkNearRoot(LzhTree& tree, unsigned node) {
     }
 }
 
-// Sets RootWalk, NearRoot and RootCode from the tree as it stands.
+// Sets `rootWalk`, `nearRoot` and `rootCode` from the tree as it stands.
 void SetRootWalk(LzhTree& tree) {
     tree.nearRoot.fill(0);
-    const unsigned first = tree.Child[RootNode];
+    const unsigned first = tree.child[RootNode];
     MarkNearRoot(tree, first, 1, 0);
     MarkNearRoot(tree, first + 1, 1, 1);
 }
 
 // Moves of nodes near the root: the contents of c and l change places, so
-// the marks under each and the RootWalk entries they decide are set afresh.
+// the marks under each and the `rootWalk` entries they decide are set afresh.
 // Each keeps its depth and code.
 [[gnu::noinline]] void SwapNearRoot(LzhTree& tree, unsigned c, unsigned l) {
     const unsigned depthC = tree.nearRoot[c];
@@ -138,7 +139,7 @@ void SetRootWalk(LzhTree& tree) {
     if (depthL != 0) {
         UnmarkNearRoot(tree, l);
     }
-    std::swap(tree.Child[c], tree.Child[l]);
+    std::swap(tree.child[c], tree.child[l]);
     if (depthC != 0) {
         MarkNearRoot(tree, c, depthC, codeC);
     }
@@ -159,7 +160,7 @@ unsigned MoveUp(LzhTree& tree, unsigned c, std::uint16_t k) {
     const unsigned scanLimit = c + LongRunScans * ScanWidth;
     unsigned l = c;
     for (;;) {
-        const std::uint16_t* const next = &tree.Freq[l + 1];
+        const std::uint16_t* const next = &tree.freq[l + 1];
         unsigned atOrAbove = 0;
         // Written out, the compares need no branch of their own.
 #pragma GCC unroll 8
@@ -172,16 +173,16 @@ unsigned MoveUp(LzhTree& tree, unsigned c, std::uint16_t k) {
         }
         l += ScanWidth;
         if (l >= scanLimit) {
-            l = TopOfRunBelow(tree.Freq.data(), l, k);
+            l = TopOfRunBelow(tree.freq.data(), l, k);
             break;
         }
     }
-    tree.Freq[c] = tree.Freq[l];
-    tree.Freq[l] = k;
+    tree.freq[c] = tree.freq[l];
+    tree.freq[l] = k;
     if ((tree.nearRoot[c] | tree.nearRoot[l]) != 0) {
         SwapNearRoot(tree, c, l);
     } else {
-        std::swap(tree.Child[c], tree.Child[l]);
+        std::swap(tree.child[c], tree.child[l]);
     }
     // Both walk entries of each at once.
     std::uint32_t walkOfC = 0;
@@ -210,38 +211,38 @@ void SetAllWalks(LzhTree& tree) {
 
 }  // namespace
 
-void InitModel(LzhTree& tree) noexcept {
+void InitDecoderTree(LzhTree& tree) noexcept {
     for (unsigned s = 0; s < SymbolCount; ++s) {
-        tree.Freq[s] = 1;
-        tree.Child[s] = static_cast<std::uint16_t>(NodeCount + s);
-        tree.Parent[NodeCount + s] = static_cast<std::uint16_t>(s);
+        tree.freq[s] = 1;
+        tree.child[s] = static_cast<std::uint16_t>(NodeCount + s);
+        tree.parent[NodeCount + s] = static_cast<std::uint16_t>(s);
     }
     unsigned i = 0;
     for (unsigned j = SymbolCount; j < NodeCount; ++j, i += 2) {
-        tree.Freq[j] = static_cast<std::uint16_t>(tree.Freq[i] + tree.Freq[i + 1]);
-        tree.Child[j] = static_cast<std::uint16_t>(i);
-        tree.Parent[i] = static_cast<std::uint16_t>(j);
-        tree.Parent[i + 1] = static_cast<std::uint16_t>(j);
+        tree.freq[j] = static_cast<std::uint16_t>(tree.freq[i] + tree.freq[i + 1]);
+        tree.child[j] = static_cast<std::uint16_t>(i);
+        tree.parent[i] = static_cast<std::uint16_t>(j);
+        tree.parent[i + 1] = static_cast<std::uint16_t>(j);
     }
-    for (unsigned n = NodeCount; n < tree.Freq.size(); ++n) {
-        tree.Freq[n] = Sentinel;
+    for (unsigned n = NodeCount; n < tree.freq.size(); ++n) {
+        tree.freq[n] = Sentinel;
     }
-    tree.Parent[RootNode] = 0;
+    tree.parent[RootNode] = 0;
     SetAllDepths(tree);
     SetAllWalks(tree);
     SetRootWalk(tree);
 }
 
-void RebuildModel(LzhTree& tree) noexcept {
+void RebuildDecoderTree(LzhTree& tree) noexcept {
     // The leaves in their order, their weights halved (rounding up), which
     // keeps them ordered.
     std::array<std::uint16_t, SymbolCount> leafFreq;
     std::array<std::uint16_t, SymbolCount> leafChild;
     unsigned leaves = 0;
     for (unsigned i = 0; i < NodeCount; ++i) {
-        if (tree.Child[i] >= NodeCount) {
-            leafFreq[leaves] = static_cast<std::uint16_t>((tree.Freq[i] + 1u) / 2u);
-            leafChild[leaves] = tree.Child[i];
+        if (tree.child[i] >= NodeCount) {
+            leafFreq[leaves] = static_cast<std::uint16_t>((tree.freq[i] + 1u) / 2u);
+            leafChild[leaves] = tree.child[i];
             ++leaves;
         }
     }
@@ -256,14 +257,14 @@ void RebuildModel(LzhTree& tree) noexcept {
     unsigned nextJoin = 0;
     for (unsigned n = 0; n < NodeCount; ++n) {
         const bool joinReady = 2 * nextJoin + 1 < n;
-        const unsigned joinFreq = joinReady ? tree.Freq[2 * nextJoin] + tree.Freq[2 * nextJoin + 1] : 0;
+        const unsigned joinFreq = joinReady ? tree.freq[2 * nextJoin] + tree.freq[2 * nextJoin + 1] : 0;
         if (nextLeaf < SymbolCount && (!joinReady || leafFreq[nextLeaf] <= joinFreq)) {
-            tree.Freq[n] = leafFreq[nextLeaf];
-            tree.Child[n] = leafChild[nextLeaf];
+            tree.freq[n] = leafFreq[nextLeaf];
+            tree.child[n] = leafChild[nextLeaf];
             ++nextLeaf;
         } else {
-            tree.Freq[n] = static_cast<std::uint16_t>(joinFreq);
-            tree.Child[n] = static_cast<std::uint16_t>(2 * nextJoin);
+            tree.freq[n] = static_cast<std::uint16_t>(joinFreq);
+            tree.child[n] = static_cast<std::uint16_t>(2 * nextJoin);
             ++nextJoin;
         }
     }
@@ -280,7 +281,7 @@ void UpdateWithMoves(LzhTree& tree, unsigned node) noexcept {
     std::size_t c = node;
     unsigned above = tree.depth[c];
     do {
-        std::uint16_t* const weight = &tree.Freq[c];
+        std::uint16_t* const weight = &tree.freq[c];
         const auto k = static_cast<std::uint16_t>(weight[0] + 1u);
         if (k > weight[1]) {
             c = MoveUp(tree, static_cast<unsigned>(c), k);
@@ -288,7 +289,7 @@ void UpdateWithMoves(LzhTree& tree, unsigned node) noexcept {
         } else {
             weight[0] = k;
         }
-        c = tree.Parent[c];
+        c = tree.parent[c];
     } while (above-- != 0);
 }
 

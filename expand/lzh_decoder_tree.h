@@ -4,21 +4,23 @@
 #include <cstdint>
 #include <memory>
 
-#include "lzh_model.h"
+#include "lzh_format.h"
 
-// The decoder's own form of the adaptive Huffman model. It holds the tree of
-// `LzhModel` (lzh_model.h), changed by exactly the same steps, plus a table
-// that lets a decode step go down two levels of the tree with one lookup,
-// and one for the first RootBits levels from the root.
+// The decoder's form of the adaptive Huffman model. It holds the tree of the
+// packer's plain model (pack/plain_model.h), changed by exactly the same
+// steps, plus a table that lets a decode step go down two levels of the tree
+// with one lookup, and one for the first RootBits levels from the root.
 //
 // Contract:
-// - `InitModel` gives the starting tree; `UpdateModel` runs after every
-//   decoded symbol with that symbol's leaf code (NodeCount + symbol), and
-//   rebuilds first when the root weight has reached `RebuildFreq`.
-// - Between updates, `Freq`, `Parent` and `Child` are those of `LzhModel`
-//   after the same symbols, and `depth`, `walk`, `rootWalk`, `nearRoot`
-//   and `rootCode` match `Child` (see below).
-// - A leaf code passed to `UpdateModel` must be NodeCount..NodeCount + 313.
+// - `InitDecoderTree` gives the starting tree; `UpdateDecoderTree` runs
+//   after every decoded symbol with that symbol's leaf code (NodeCount +
+//   symbol), and rebuilds first when the root weight has reached
+//   `RebuildFreq`.
+// - Between updates, `freq`, `parent` and `child` are those of the plain
+//   model after the same symbols, and `depth`, `walk`, `rootWalk`,
+//   `nearRoot` and `rootCode` match `child` (see below).
+// - A leaf code passed to `UpdateDecoderTree` must be NodeCount..NodeCount +
+//   313.
 namespace LzhDecoding {
 
 // Marks a `walk` entry whose first step already reaches a leaf.
@@ -34,32 +36,32 @@ constexpr unsigned RootTakenShift = 12;
 
 // Weights looked at together by the scan for a node's new place.
 constexpr unsigned ScanWidth = 8;
-// The entry of `Parent` past those of the symbols, written when a leaf's
+// The entry of `parent` past those of the symbols, written when a leaf's
 // non-existent second child would be: so that no branch decides it.
 constexpr unsigned SpareParent = NodeCount + SymbolCount;
 
 struct LzhTree {
     // Node weights; entry NodeCount is the sentinel 0xFFFF, and so are the
     // ScanWidth - 1 entries after it, which the scan may read past it.
-    std::array<std::uint16_t, NodeCount + ScanWidth> Freq;
-    // Parent[n] for a node n (the root's is 0); Parent[NodeCount + s] is the
+    std::array<std::uint16_t, NodeCount + ScanWidth> freq;
+    // parent[n] for a node n (the root's is 0); parent[NodeCount + s] is the
     // node that carries symbol s; then SpareParent.
-    std::array<std::uint16_t, NodeCount + SymbolCount + 1> Parent;
+    std::array<std::uint16_t, NodeCount + SymbolCount + 1> parent;
     // First child of an internal node; for a leaf, NodeCount + its symbol.
-    std::array<std::uint16_t, NodeCount> Child;
+    std::array<std::uint16_t, NodeCount> child;
     // Levels below the root of each node (the root's is 0), so that a walk
     // up counts its levels: its end is then known before its last parent
     // is loaded. A move nearly always swaps nodes of one depth; only when
     // the two differ do the nodes under them get theirs afresh.
     std::array<std::uint8_t, NodeCount> depth;
     // Two steps down from node n, taking bit b second: walk[2n + b] is
-    // Child[Child[n] + b] when n is internal, and Child[n] | OneStepFlag
+    // child[child[n] + b] when n is internal, and child[n] | OneStepFlag
     // when n is a leaf (the second bit is then not part of the code). So
     // from a node whose first child is f, walk[2f + (two next bits)] is the
-    // Child value two levels down, or the leaf reached one level down.
+    // `child` value two levels down, or the leaf reached one level down.
     std::array<std::uint16_t, 2 * NodeCount> walk;
     // RootBits steps down from the root, taking the bits of the index first
-    // to last: the Child value of the node reached, or the leaf reached
+    // to last: the `child` value of the node reached, or the leaf reached
     // before, with the number of bits that takes from RootTakenShift on.
     std::array<std::uint16_t, 1u << RootBits> rootWalk;
     // For the nodes down to RootBits below the root, which alone decide
@@ -72,11 +74,11 @@ struct LzhTree {
 
 // Builds the starting tree: leaves 0..313 in symbol order, weight 1 each,
 // joined pairwise from node 314 up to the root.
-void InitModel(LzhTree& tree) noexcept;
+void InitDecoderTree(LzhTree& tree) noexcept;
 
 // Halves every leaf weight (rounding up) and builds the tree anew from the
 // leaves in their present order.
-void RebuildModel(LzhTree& tree) noexcept;
+void RebuildDecoderTree(LzhTree& tree) noexcept;
 
 // The rest of an update from node on, once that node's weight plus one would
 // pass the node above it in the order: the update with its moves, out of
@@ -86,15 +88,15 @@ void UpdateWithMoves(LzhTree& tree, unsigned node) noexcept;
 // Adds one to the weight of the leaf and of each node above it, moving nodes
 // so that the weights stay ordered; rebuilds first when the root weight has
 // reached RebuildFreq.
-inline void UpdateModel(LzhTree& tree, unsigned leafCode) {
-    if (tree.Freq[RootNode] == RebuildFreq) {
-        RebuildModel(tree);
+inline void UpdateDecoderTree(LzhTree& tree, unsigned leafCode) {
+    if (tree.freq[RootNode] == RebuildFreq) {
+        RebuildDecoderTree(tree);
     }
     // Most updates move no node: they only add one all the way up.
-    std::size_t c = tree.Parent[leafCode];
+    std::size_t c = tree.parent[leafCode];
     unsigned above = tree.depth[c];
     do {
-        std::uint16_t* const weight = &tree.Freq[c];
+        std::uint16_t* const weight = &tree.freq[c];
         const unsigned f = weight[0];
         // Its weight plus one would pass the node above it in the order.
         if (f >= weight[1]) {
@@ -102,7 +104,7 @@ inline void UpdateModel(LzhTree& tree, unsigned leafCode) {
             return;
         }
         weight[0] = static_cast<std::uint16_t>(f + 1);
-        c = tree.Parent[c];
+        c = tree.parent[c];
     } while (above-- != 0);
 }
 

@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "lzh_decoder.h"
-#include "lzh_model.h"
+#include "lzh_format.h"
 
 void Require(bool condition, const char* what) {
     if (!condition) {

@@ -12,7 +12,7 @@
 
 #include "fuzz_support.h"
 #include "hzl_container.h"
-#include "lzh_model.h"
+#include "lzh_format.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "lzh_model.h"
+#include "lzh_format.h"
 #include "position_table.h"
 
 // A repeat of earlier bytes: `length` bytes equal to those `distance`

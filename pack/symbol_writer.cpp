@@ -38,7 +38,7 @@ const std::array<int, 64> DistanceCosts = [] {
     return costs;
 }();
 
-SymbolWriter::SymbolWriter(BitWriter& bits) : bits_(bits) { InitModel(model_); }
+SymbolWriter::SymbolWriter(BitWriter& bits) : bits_(bits) { InitPlainModel(model_); }
 
 void SymbolWriter::PutSymbol(int symbol) {
     // The walk up from the leaf yields the bits nearest the leaf first; they
@@ -47,8 +47,8 @@ void SymbolWriter::PutSymbol(int symbol) {
     std::array<std::uint32_t, (NodeCount + 31) / 32> words;
     std::uint32_t word = 0;
     int length = 0;
-    for (int node = model_.Parent[static_cast<std::size_t>(NodeCount + symbol)]; node != RootNode;
-         node = model_.Parent[static_cast<std::size_t>(node)]) {
+    for (int node = model_.parent[static_cast<std::size_t>(NodeCount + symbol)]; node != RootNode;
+         node = model_.parent[static_cast<std::size_t>(node)]) {
         word |= static_cast<std::uint32_t>(node & 1) << (length % 32);
         ++length;
         if (length % 32 == 0) {
@@ -60,7 +60,7 @@ void SymbolWriter::PutSymbol(int symbol) {
     for (int full = length / 32 - 1; full >= 0; --full) {
         bits_.PutBits(words[static_cast<std::size_t>(full)], 32);
     }
-    UpdateModel(model_, symbol);
+    UpdatePlainModel(model_, symbol);
 }
 
 void SymbolWriter::PutDistance(int distance) {
@@ -88,7 +88,7 @@ void SymbolWriter::Costs(SymbolCosts& costs) const {
     // before its children.
     for (int node = RootNode; node >= 0; --node) {
         const auto n = static_cast<std::size_t>(node);
-        const int child = model_.Child[n];
+        const int child = model_.child[n];
         if (child >= NodeCount) {
             costs[static_cast<std::size_t>(child - NodeCount)] = depth[n];
         } else {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "bit_writer.h"
-#include "lzh_model.h"
+#include "plain_model.h"
 #include "parse_step.h"
 
 // Code length in bits of every symbol (literals 0..255, then the match
@@ -41,5 +41,5 @@ public:
 
 private:
     BitWriter& bits_;
-    LzhModel model_;
+    PlainModel model_;
 };

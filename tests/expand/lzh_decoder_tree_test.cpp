@@ -9,20 +9,20 @@
 #include <memory>
 #include <random>
 
-#include "lzh_model.h"
+#include "plain_model.h"
 
 namespace {
 
-// The Child value RootBits steps down from the root along the bits of code,
-// or the leaf reached before, with the steps taken, as RootWalk holds it.
+// The `child` value RootBits steps down from the root along the bits of code,
+// or the leaf reached before, with the steps taken, as `rootWalk` holds it.
 unsigned RootStepsOf(const LzhDecoding::LzhTree& tree, unsigned code) {
     unsigned node = RootNode;
     unsigned steps = 0;
-    while (steps < LzhDecoding::RootBits && tree.Child[node] < NodeCount) {
-        node = tree.Child[node] + ((code >> (LzhDecoding::RootBits - 1 - steps)) & 1);
+    while (steps < LzhDecoding::RootBits && tree.child[node] < NodeCount) {
+        node = tree.child[node] + ((code >> (LzhDecoding::RootBits - 1 - steps)) & 1);
         ++steps;
     }
-    return tree.Child[node] | (steps << LzhDecoding::RootTakenShift);
+    return tree.child[node] | (steps << LzhDecoding::RootTakenShift);
 }
 
 // The depth of every node down to RootBits below the root, 0 for the rest.
@@ -32,7 +32,7 @@ void NearRootDepths(const LzhDecoding::LzhTree& tree, unsigned node, unsigned de
         return;
     }
     depths[node] = static_cast<std::uint8_t>(depth);
-    const unsigned child = tree.Child[node];
+    const unsigned child = tree.child[node];
     if (child < NodeCount) {
         NearRootDepths(tree, child, depth + 1, depths);
         NearRootDepths(tree, child + 1, depth + 1, depths);
@@ -41,10 +41,10 @@ void NearRootDepths(const LzhDecoding::LzhTree& tree, unsigned node, unsigned de
 
 void ExpectTablesMatchTree(const LzhDecoding::LzhTree& tree) {
     for (unsigned n = 0; n < NodeCount; ++n) {
-        const unsigned child = tree.Child[n];
+        const unsigned child = tree.child[n];
         for (unsigned b = 0; b < 2; ++b) {
             const unsigned expected =
-                child >= NodeCount ? (child | LzhDecoding::OneStepFlag) : tree.Child[child + b];
+                child >= NodeCount ? (child | LzhDecoding::OneStepFlag) : tree.child[child + b];
             ASSERT_EQ(tree.walk[2 * n + b], expected) << "walk entry of node " << n;
         }
     }
@@ -53,13 +53,13 @@ void ExpectTablesMatchTree(const LzhDecoding::LzhTree& tree) {
     }
     for (unsigned n = 0; n < NodeCount; ++n) {
         unsigned depth = 0;
-        for (unsigned up = n; up != RootNode; up = tree.Parent[up]) {
+        for (unsigned up = n; up != RootNode; up = tree.parent[up]) {
             ++depth;
         }
         ASSERT_EQ(tree.depth[n], depth) << "depth of node " << n;
     }
     std::array<std::uint8_t, NodeCount> depths{};
-    const unsigned first = tree.Child[RootNode];
+    const unsigned first = tree.child[RootNode];
     NearRootDepths(tree, first, 1, depths);
     NearRootDepths(tree, first + 1, 1, depths);
     for (unsigned n = 0; n < NodeCount; ++n) {
@@ -69,9 +69,9 @@ void ExpectTablesMatchTree(const LzhDecoding::LzhTree& tree) {
 
 TEST(LzhDecoderTree, FollowsThePlainModelAndKeepsItsTablesCurrent) {
     auto tree = std::make_unique<LzhDecoding::LzhTree>();
-    auto model = std::make_unique<LzhModel>();
-    LzhDecoding::InitModel(*tree);
-    InitModel(*model);
+    auto model = std::make_unique<PlainModel>();
+    LzhDecoding::InitDecoderTree(*tree);
+    InitPlainModel(*model);
     ExpectTablesMatchTree(*tree);
     std::mt19937 random(0x7AB1E);
     std::geometric_distribution<int> rank(0.05);
@@ -81,11 +81,11 @@ TEST(LzhDecoderTree, FollowsThePlainModelAndKeepsItsTablesCurrent) {
             offset = static_cast<int>(random() % SymbolCount);
         }
         const int symbol = (offset + rank(random)) % SymbolCount;
-        LzhDecoding::UpdateModel(*tree, NodeCount + static_cast<unsigned>(symbol));
-        UpdateModel(*model, symbol);
-        ASSERT_TRUE(std::equal(model->Freq.begin(), model->Freq.end(), tree->Freq.begin())) << update;
-        ASSERT_TRUE(std::equal(model->Parent.begin(), model->Parent.end(), tree->Parent.begin())) << update;
-        ASSERT_TRUE(model->Child == tree->Child) << update;
+        LzhDecoding::UpdateDecoderTree(*tree, NodeCount + static_cast<unsigned>(symbol));
+        UpdatePlainModel(*model, symbol);
+        ASSERT_TRUE(std::equal(model->freq.begin(), model->freq.end(), tree->freq.begin())) << update;
+        ASSERT_TRUE(std::equal(model->parent.begin(), model->parent.end(), tree->parent.begin())) << update;
+        ASSERT_TRUE(model->child == tree->child) << update;
         ExpectTablesMatchTree(*tree);
         if (HasFatalFailure()) {
             FAIL() << "after update " << update;

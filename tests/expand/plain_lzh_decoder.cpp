@@ -5,7 +5,7 @@
 #include <new>
 
 #include "expand_errors.h"
-#include "lzh_model.h"
+#include "plain_model.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ constexpr int MatchLengthBias = 255 - MatchThreshold;
 
 struct LzhState {
     std::unique_ptr<std::uint8_t[]> Ring;
-    std::unique_ptr<LzhModel> Model;
+    std::unique_ptr<PlainModel> Model;
     ByteSource Source = nullptr;
     // Valid bits stand left-aligned; the next bit to deliver is bit 15.
     std::uint16_t BitBuf = 0;
@@ -30,7 +30,7 @@ struct LzhState {
 void AllocTables(LzhState& state) {
     state.Ring.reset(new (std::nothrow) std::uint8_t[RingAllocSize]);
     if (state.Ring) {
-        state.Model.reset(new (std::nothrow) LzhModel);
+        state.Model.reset(new (std::nothrow) PlainModel);
     }
     if (!state.Ring || !state.Model) {
         state.Ring.reset();
@@ -74,13 +74,13 @@ unsigned Read8Bits(LzhState& state) {
 // Walks the tree from the root along the stream's bits to a leaf, then
 // updates the model with that leaf's symbol.
 int DecodeSymbol(LzhState& state) {
-    const LzhModel& model = *state.Model;
-    unsigned c = model.Child[RootNode];
+    const PlainModel& model = *state.Model;
+    unsigned c = model.child[RootNode];
     while (c < NodeCount) {
-        c = model.Child[c + ReadBit(state)];
+        c = model.child[c + ReadBit(state)];
     }
     const int symbol = static_cast<int>(c) - NodeCount;
-    UpdateModel(*state.Model, symbol);
+    UpdatePlainModel(*state.Model, symbol);
     return symbol;
 }
 
@@ -103,7 +103,7 @@ int PlainLzhDecode(std::int32_t expandedSize, ByteSource source, ByteSink sink) 
     AllocTables(state);
     state.Source = source;
 
-    InitModel(*state.Model);
+    InitPlainModel(*state.Model);
     std::uint8_t* ring = state.Ring.get();
     // The whole window starts as spaces, not only the part before the first
     // write position: a stream that copies from the rest before writing
