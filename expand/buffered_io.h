@@ -13,7 +13,7 @@ constexpr std::int32_t IoBlockSize = 32768;
 // Size obtained for each buffer: one block and 16 bytes that nothing reads or
 // writes. The expansion has always obtained this much, and an allocation
 // that fails at it gets the expansion's own message.
-constexpr std::size_t IoBufferAllocSize = 32784;
+constexpr std::size_t IoBufferAllocSize = IoBlockSize + 16;
 static_assert(IoBlockSize == MaxByteCount);
 
 // The state of one expansion, shared by the expansion operation and the two
