@@ -1,11 +1,12 @@
-// Times the decoder inside one process, without file input and output, on
-// a "!HZL" container held in memory:
+// Times the decoder inside one process on a "!HZL" container held in
+// memory, with no file read or written while it runs:
 //
 //   decode_time FILE.ex_ [RUNS]
 //
-// - "decode": the whole decode loop over a source that holds the stream and
-//   a sink that takes the bytes in place, as the expansion's buffered
-//   reader and writer do between their refills and block writes.
+// - "decode": the whole decode loop over the expansion's buffered reader,
+//   holding the whole stream as if one refill had placed it, and a sink that
+//   takes the bytes in place, as the buffered writer does between its block
+//   writes.
 // - "update": the model's update alone, replaying the leaf codes that one
 //   decode read, so that the share of the update in the decode shows.
 //
@@ -17,10 +18,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
+#include "buffered_io.h"
+#include "file_layer.h"
 #include "hzl_container.h"
 #include "lzh_decode_loop.h"
 
@@ -28,28 +29,35 @@ namespace {
 
 using namespace LzhDecoding;
 
-// The stream in memory, offering what the buffered reader offers.
-struct HeldSource {
-    const std::uint8_t* next;
-    const std::uint8_t* end;
-
-    void operator()(std::uint8_t* byte, std::uint16_t, std::uint16_t& got) {
-        got = 0;
-        if (next < end) {
-            *byte = *next++;
-            got = 1;
+// Reads the whole file through the file layer, which leaves the handle at
+// its end; false when a read fails.
+bool ReadToEnd(FileHandle file, std::vector<std::uint8_t>& bytes) {
+    std::vector<std::uint8_t> block(IoBlockSize);
+    for (;;) {
+        const std::int32_t got = FileRead(file, block.data(), IoBlockSize);
+        if (got <= 0) {
+            return got == 0;
         }
+        bytes.insert(bytes.end(), block.begin(), block.begin() + got);
     }
+}
 
-    bool TakeIfHeld(unsigned wanted, unsigned& byte) {
-        if (next >= end) {
-            return false;
-        }
-        byte = *next & (0u - wanted);
-        next += wanted;
-        return true;
-    }
-};
+// Hands the whole stream to the expansion's buffered reader as if one
+// refill had placed it in the input buffer, and leaves ExpandIo's input
+// handle at the end of the file, so that a read past the stream finds the
+// end of the input as the expansion does.
+void HoldStream(const std::vector<std::uint8_t>& stream, FileHandle atEnd) {
+    ExpandIo.inputBuffer.reset(new std::uint8_t[std::max<std::size_t>(stream.size(), IoBlockSize)]);
+    std::copy(stream.begin(), stream.end(), ExpandIo.inputBuffer.get());
+    ExpandIo.inputHandle = atEnd;
+}
+
+// Starts the reader at the stream's first byte.
+BufferedReader StreamReader(const std::vector<std::uint8_t>& stream) {
+    ExpandIo.inputPosition = 1;
+    ExpandIo.inputAvailable = static_cast<std::int32_t>(stream.size());
+    return BufferedReader();
+}
 
 // The output in memory. The decode loop may fill all WindowRoom bytes that
 // it asks for in place, so the buffer has that many past the expanded size.
@@ -71,8 +79,8 @@ std::vector<std::uint16_t> LeafCodesOf(const std::vector<std::uint8_t>& stream, 
     LzhTables tables = AllocTables();
     LzhTree& tree = *tables.tree;
     InitDecoderTree(tree);
-    HeldSource source{stream.data(), stream.data() + stream.size()};
-    BitReader<HeldSource> reader(source);
+    BufferedReader source = StreamReader(stream);
+    BitReader<BufferedReader> reader(source);
     std::vector<std::uint16_t> codes;
     for (std::int32_t remaining = expandedSize; remaining > 0;) {
         const unsigned leafCode = ReadCode(tree, reader);
@@ -106,8 +114,12 @@ int main(int argc, char** argv) {
         std::fputs("usage: decode_time FILE.ex_ [RUNS]\n", stderr);
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+    const FileHandle input = FileOpenRead(argv[1]);
+    std::vector<std::uint8_t> file;
+    if (input <= 0 || !ReadToEnd(input, file)) {
+        std::fprintf(stderr, "decode_time: cannot read %s\n", argv[1]);
+        return 1;
+    }
     if (file.size() < HzlHeaderSize || ReadLe32(file.data()) != HzlSignature) {
         std::fprintf(stderr, "decode_time: %s is not a \"!HZL\" container\n", argv[1]);
         return 1;
@@ -115,13 +127,15 @@ int main(int argc, char** argv) {
     const auto expandedSize = static_cast<std::int32_t>(ReadLe32(file.data() + HzlExpandedSizeOffset));
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
     const std::vector<std::uint8_t> stream(file.begin() + HzlHeaderSize, file.end());
+    ExpandIo.inputPath = argv[1];
+    HoldStream(stream, input);
     std::vector<std::uint8_t> output(static_cast<std::size_t>(std::max(expandedSize, 0)) + WindowRoom);
 
     const std::vector<std::uint16_t> codes = LeafCodesOf(stream, expandedSize);
     std::vector<double> decode;
     std::vector<double> update;
     for (int run = 0; run < runs; ++run) {
-        HeldSource source{stream.data(), stream.data() + stream.size()};
+        BufferedReader source = StreamReader(stream);
         InPlaceSink sink{output.data()};
         double start = Seconds();
         LzhDecodeWith(expandedSize, source, sink);
