@@ -9,6 +9,7 @@
 #include "lha_archive.h"
 #include "lzh_encoder.h"
 #include "encode_bytes.h"
+#include "round_trip_inputs.h"
 #include "sample_data.h"
 #include "test_files.h"
 
@@ -37,19 +38,7 @@ void ExpectLhasaExtracts(const Bytes& input) {
 }
 
 TEST(LhasaInterop, ExtractsWhatTheEncoderWrote) {
-    const struct {
-        const char* label;
-        Bytes input;
-    } cases[] = {
-        {"empty", {}},
-        {"one byte", {0x41}},
-        {"text", Text(300000)},
-        {"noise", Noise(200000)},
-        {"runs", Runs(1 << 20)},
-        {"zeros", Bytes(200000, 0)},
-        {"spaces, as the window starts", Bytes(5000, ' ')},
-    };
-    for (const auto& c : cases) {
+    for (const NamedInput& c : RoundTripInputs()) {
         SCOPED_TRACE(c.label);
         ExpectLhasaExtracts(c.input);
     }

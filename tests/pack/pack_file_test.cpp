@@ -10,6 +10,7 @@
 #include "pack_errors.h"
 #include "pack_file.h"
 #include "encode_bytes.h"
+#include "round_trip_inputs.h"
 #include "sample_data.h"
 #include "test_files.h"
 
@@ -25,42 +26,13 @@ std::vector<std::string> FolderNames(const std::string& folder) {
     return names;
 }
 
-Bytes Concat(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 TEST(PackFile, RoundTripsThroughTheDecoder) {
-    const struct {
-        const char* label;
-        Bytes input;
-    } cases[] = {
-        {"empty", {}},
-        {"one byte", {0x41}},
-        {"one space", {' '}},
-        {"text 4095", Text(4095)},
-        {"text 4096", Text(4096)},
-        {"text 4097", Text(4097)},
-        {"text 32768", Text(32768)},
-        {"text 32769", Text(32769)},
-        {"text 1 MiB", Text(1 << 20)},
-        {"noise", Noise(100000)},
-        {"runs", Runs(1 << 20)},
-        {"zeros", Bytes(300000, 0)},
-        {"spaces, as the window starts", Bytes(5000, ' ')},
-        {"text after noise", Concat(Noise(5000), Text(50000))},
-        // A repeat whose long matches leave one ending two positions before
-        // the end of the first block's parse.
-        {"a long match cut to two bytes by a block's parse",
-         Concat({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, Bytes(5000, 'a'))},
-        {"a fuzz input of that kind", ReadBytes(FixturePath("../pack/pack-round-trip-oom.plain"))},
-    };
     TempFolder folder;
     const std::string in = folder.File("in.bin");
     const std::string packed = folder.File("in.bi_");
     const std::string out = folder.File("out.bin");
     for (const NamedEffort& e : Efforts) {
-        for (const auto& c : cases) {
+        for (const NamedInput& c : RoundTripInputs()) {
             SCOPED_TRACE(std::string(e.name) + ", " + c.label);
             WriteBytes(in, c.input);
             PackFile(in, packed, {}, e.effort);
