@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -115,7 +116,15 @@ void EncodeFast(const EncoderInput& input, SymbolWriter& symbols, const EncodePr
 
 const std::size_t EncoderInput::WindowPreset = RingFill;
 
-EncoderInput::EncoderInput(std::size_t size) : bytes_(new std::uint8_t[WindowPreset + size]), size_(size) {
+// The input's memory is obtained without throwing and its lack raised as
+// std::bad_alloc here: AddressSanitizer ends the process at a plain new that
+// fails, even where it is told to let allocations fail, so that a sanitized
+// build could not show how a shortage ends.
+EncoderInput::EncoderInput(std::size_t size)
+    : bytes_(new (std::nothrow) std::uint8_t[WindowPreset + size]), size_(size) {
+    if (!bytes_) {
+        throw std::bad_alloc();
+    }
     std::fill_n(bytes_.get(), WindowPreset, static_cast<std::uint8_t>(' '));
 }
 
