@@ -80,7 +80,11 @@ void RemoveEarlierFolder(const std::string& program) {
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
         GetFileAttributesW(ExtendedFilePath(program).c_str()) != INVALID_FILE_ATTRIBUTES) {
         if (WorkProgramRuns(program)) throw InstallationRuns();
-        Remove(ExtendedFilePath(program), ResolvedFolderPath(Folder.extendedPath));
+        // Checked against where the folder should be, so that a folder that
+        // is a link refuses the removal rather than passing it to its target.
+        const std::wstring name = Folder.extendedPath.substr(Folder.extendedPath.find_last_of(L'\\') + 1);
+        const std::wstring& parent = Folder.parentFinalPath;
+        Remove(ExtendedFilePath(program), parent.empty() || parent.back() == L'\\' ? parent + name : parent + L"\\" + name);
     }
     Remove(Folder.extendedPath, Folder.parentFinalPath);
 }
