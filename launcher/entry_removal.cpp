@@ -19,10 +19,6 @@ struct DispositionInfoExRecord {
 
 bool IsReparsePoint(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
 
-std::wstring WithTrailingBackslashW(const std::wstring& path) {
-    return !path.empty() && path.back() == L'\\' ? path : path + L'\\';
-}
-
 std::wstring NameOf(const std::wstring& path) { return path.substr(path.find_last_of(L'\\') + 1); }
 
 // The path with the dots and spaces that end any of its names dropped. Wine
@@ -85,6 +81,10 @@ bool ListFolderByHandle(HANDLE folder, std::vector<FolderEntry>& entries) {
     }
 }
 
+std::wstring PathIn(const std::wstring& folder, const std::wstring& name) {
+    return (!folder.empty() && folder.back() == L'\\' ? folder : folder + L'\\') + name;
+}
+
 std::wstring FinalPath(HANDLE handle) {
     const DWORD size = GetFinalPathNameByHandleW(handle, nullptr, 0, FILE_NAME_NORMALIZED);
     if (size == 0) return std::wstring();
@@ -106,7 +106,7 @@ bool IsLinked(HANDLE entry, DWORD attributes, const std::wstring& folderFinalPat
     if (IsReparsePoint(attributes)) return true;
     const std::wstring entryPath = FinalPath(entry);
     if (folderFinalPath.empty() || entryPath.empty()) return false;
-    const std::wstring ownPath = LooseForm(WithTrailingBackslashW(folderFinalPath) + name);
+    const std::wstring ownPath = LooseForm(PathIn(folderFinalPath, name));
     return CompareStringOrdinal(LooseForm(entryPath).c_str(), -1, ownPath.c_str(), -1, TRUE) != CSTR_EQUAL;
 }
 

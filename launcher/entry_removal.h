@@ -20,6 +20,9 @@ struct FolderEntry {
 // when the folder cannot be listed.
 bool ListFolderByHandle(HANDLE folder, std::vector<FolderEntry>& entries);
 
+// The path of the entry `name` in the folder at `folder`.
+std::wstring PathIn(const std::wstring& folder, const std::wstring& name);
+
 // The path of the file or folder that a handle has open, empty when it is
 // not known.
 std::wstring FinalPath(HANDLE handle);

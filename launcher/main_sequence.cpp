@@ -43,13 +43,6 @@ std::size_t LongestWorkFolderTail() {
     return std::string(WorkFolderPrefix).size() + std::string(AppTitle).size() + 1 + longestName;
 }
 
-const char* CompressedSetupResource() {
-    for (const auto& row : PayloadTable) {
-        if (std::string(row.fileName) == CompressedSetupProgram) return row.resourceName;
-    }
-    return "";
-}
-
 }  // namespace
 
 void ProgramMain() {
@@ -69,13 +62,13 @@ void ProgramMain() {
     // From here on the user's processes can no longer change the folder, so
     // what it is found to hold now is what the setup program will read.
     LockWorkFolder(OwnFileNames());
+    ResourceBytes setupInput{};
     for (const auto& row : PayloadTable) {
         const ResourceBytes resource = FindResourceBytes(PayloadResourceType, row.resourceName);
         CheckWorkFile(row.fileName, resource.bytes, resource.size);
+        if (std::string(row.fileName) == CompressedSetupProgram) setupInput = resource;
     }
-    const std::vector<std::uint8_t> setupProgram =
-        ExpandedBytes(FindResourceBytes(PayloadResourceType, CompressedSetupResource()),
-                      WorkFilePath(CompressedSetupProgram));
+    const std::vector<std::uint8_t> setupProgram = ExpandedBytes(setupInput, WorkFilePath(CompressedSetupProgram));
     CheckWorkFile(SetupProgram, setupProgram.data(), setupProgram.size());
     CheckFolderHoldsOnly(OwnFileNames());
 

@@ -16,12 +16,15 @@
 namespace {
 
 struct WorkFolderState {
-    // As given, and in its extended wide form.
+    // As given, in its extended wide form, and its own name.
     std::string path;
     std::wstring extendedPath;
+    std::wstring name;
     // The real path of the folder that holds it, links followed: only the
     // working folder and what lies below it are checked for links.
     std::wstring parentFinalPath;
+    // The user whom the descriptors name.
+    std::wstring userSid;
     HANDLE pinned = INVALID_HANDLE_VALUE;
     bool keepsDescriptors = false;
 };
@@ -34,7 +37,7 @@ constexpr int MakeAttempts = 3;
 // Blocks in which a file is compared with what was written.
 constexpr DWORD CompareBlock = 64 * 1024;
 
-std::wstring ExtendedFilePath(const std::string& name) { return Folder.extendedPath + L"\\" + ToWide(name); }
+std::wstring ExtendedFilePath(const std::string& name) { return PathIn(Folder.extendedPath, ToWide(name)); }
 
 // Whether the program `name` of the folder runs: a running image cannot be
 // deleted, and a probe that marks it for deletion and takes the mark back
@@ -82,9 +85,7 @@ void RemoveEarlierFolder(const std::string& program) {
         if (WorkProgramRuns(program)) throw InstallationRuns();
         // Checked against where the folder should be, so that a folder that
         // is a link refuses the removal rather than passing it to its target.
-        const std::wstring name = Folder.extendedPath.substr(Folder.extendedPath.find_last_of(L'\\') + 1);
-        const std::wstring& parent = Folder.parentFinalPath;
-        Remove(ExtendedFilePath(program), parent.empty() || parent.back() == L'\\' ? parent + name : parent + L"\\" + name);
+        Remove(ExtendedFilePath(program), PathIn(Folder.parentFinalPath, Folder.name));
     }
     Remove(Folder.extendedPath, Folder.parentFinalPath);
 }
@@ -101,9 +102,8 @@ void PinFolder() {
     if (pinned == INVALID_HANDLE_VALUE) return;
     Folder.pinned = pinned;
     BY_HANDLE_FILE_INFORMATION info;
-    const std::wstring name = Folder.extendedPath.substr(Folder.extendedPath.find_last_of(L'\\') + 1);
     if (!GetFileInformationByHandle(pinned, &info) ||
-        IsLinked(pinned, info.dwFileAttributes, Folder.parentFinalPath, name))
+        IsLinked(pinned, info.dwFileAttributes, Folder.parentFinalPath, Folder.name))
         throw LinkRefused(Folder.path);
     DWORD flags = 0;
     Folder.keepsDescriptors =
@@ -148,6 +148,7 @@ bool IsOwnFile(const FolderEntry& entry, const std::vector<std::string>& names) 
 void SetWorkFolder(const std::string& path) {
     Folder.path = path;
     Folder.extendedPath = ExtendedPath(ToWide(path));
+    Folder.name = Folder.extendedPath.substr(Folder.extendedPath.find_last_of(L'\\') + 1);
 }
 
 const std::string& WorkFolderPath() { return Folder.path; }
@@ -158,9 +159,9 @@ void MakeWorkFolderFresh(const std::string& program) {
     const std::string parent = ParentFolderOf(Folder.path);
     CreateFolderPath(parent);
     Folder.parentFinalPath = ResolvedFolderPath(ExtendedPath(ToWide(parent)));
-    const std::wstring user = CurrentUserSid();
-    const SecurityDescriptor descriptor(WorkFolderSddl(user));
-    if (user.empty() || descriptor.Get() == nullptr) throw CannotProtect(Folder.path);
+    Folder.userSid = CurrentUserSid();
+    const SecurityDescriptor descriptor(WorkFolderSddl(Folder.userSid));
+    if (Folder.userSid.empty() || descriptor.Get() == nullptr) throw CannotProtect(Folder.path);
     SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor.Get(), FALSE};
     for (int attempt = 0;; ++attempt) {
         RemoveEarlierFolder(program);
@@ -177,18 +178,15 @@ void MakeWorkFolderFresh(const std::string& program) {
 
 void LockWorkFolder(const std::vector<std::string>& names) {
     if (!Folder.keepsDescriptors) return;
-    const std::wstring user = CurrentUserSid();
     for (const auto& name : names) {
         const HandleGuard file(CreateFileW(ExtendedFilePath(name).c_str(), READ_CONTROL | WRITE_DAC,
                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         if (file.Get() == INVALID_HANDLE_VALUE) throw CannotProtect(WorkFilePath(name));
-        SetDescriptor(file.Get(), LockedFileSddl(user), WorkFilePath(name));
+        SetDescriptor(file.Get(), LockedFileSddl(Folder.userSid), WorkFilePath(name));
     }
-    SetDescriptor(Folder.pinned, LockedFolderSddl(user), Folder.path);
+    SetDescriptor(Folder.pinned, LockedFolderSddl(Folder.userSid), Folder.path);
 }
-
-bool WorkFolderKeepsDescriptors() { return Folder.keepsDescriptors; }
 
 void CheckWorkFile(const std::string& name, const void* bytes, std::size_t size) {
     // Read sharing only: a handle that someone opened for writing before the
@@ -205,7 +203,7 @@ void CheckFolderHoldsOnly(const std::vector<std::string>& names) {
     if (Folder.pinned == INVALID_HANDLE_VALUE || !ListFolderByHandle(Folder.pinned, entries))
         throw FileChanged(Folder.path);
     for (const auto& entry : entries) {
-        if (!IsOwnFile(entry, names)) throw UnexpectedEntry(DisplayPath(Folder.extendedPath + L"\\" + entry.name));
+        if (!IsOwnFile(entry, names)) throw UnexpectedEntry(DisplayPath(PathIn(Folder.extendedPath, entry.name)));
     }
 }
 

@@ -41,9 +41,6 @@ void MakeWorkFolderFresh(const std::string& program);
 // schützen".
 void LockWorkFolder(const std::vector<std::string>& names);
 
-// Whether the folder's volume keeps descriptors; known once it is made.
-bool WorkFolderKeepsDescriptors();
-
 // Checks that the file `name` holds exactly the given bytes; otherwise
 // raises EOSError "Datei ... wurde während der Installation verändert".
 void CheckWorkFile(const std::string& name, const void* bytes, std::size_t size);

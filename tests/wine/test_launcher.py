@@ -764,9 +764,10 @@ def check_touched_nothing(test, result):
     test.assertEqual(result.exit_code, 1)
     (box,) = result.named("MessageBoxA")
     test.assertRegex(box.arg(1), box_pattern("EOSError", RUNS_ALREADY))
-    for name in ("CreateDirectoryW", "CreateFileA", "SetFileInformationByHandle", "ShellExecuteA"):
-        test.assertEqual([c for c in result.named(name) if name != "SetFileInformationByHandle" or c.retval], [],
-                         name)
+    for name in ("CreateDirectoryW", "CreateFileA", "ShellExecuteA"):
+        test.assertEqual(result.named(name), [], name)
+    # Nothing deleted: the only mark for deletion, the probe's, was refused.
+    test.assertEqual([c for c in result.named("SetFileInformationByHandle") if c.retval], [])
 
 
 class SecondStartTest(unittest.TestCase):
