@@ -14,6 +14,7 @@
 #include "exit_codes.h"
 #include "expand_errors.h"
 #include "hzl_container.h"
+#include "argument_text.h"
 #include "build_command.h"
 #include "file_commands.h"
 #include "launcher_commands.h"
@@ -119,7 +120,7 @@ int Build(int argc, char** argv) {
     int next = 2;
     for (; next + 2 < argc && std::string(argv[next]).rfind("--", 0) == 0; next += 2) {
         const std::string option = argv[next];
-        const std::string value = argv[next + 1];
+        const std::string value = ArgumentAsUtf8(argv, next + 1);
         if (option == "--stub") {
             request.stubPath = value;
         } else if (option == "--icon") {
