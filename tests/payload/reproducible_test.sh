@@ -13,12 +13,15 @@ mkdir -p "$scratch"
 source "$(dirname "$0")/../shell_checks.sh"
 
 folders=("$scratch/one" "$scratch/a second folder/deeper")
+number=0
 for folder in "${folders[@]}"; do
+    number=$((number + 1))
+    log=$scratch/build-$number
     cmake -S "$source_dir" -B "$folder" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-        -DCMAKE_BUILD_TYPE=MinSizeRel -DHZL_EXECUTABLE="$hzl" >"$folder.configure.log" 2>&1 ||
-        { fail "configuring $folder failed: $(tail -20 "$folder.configure.log")"; continue; }
-    cmake --build "$folder" --target BrenvikServerSetup -j 2 >"$folder.build.log" 2>&1 ||
-        fail "building $folder failed: $(tail -20 "$folder.build.log")"
+        -DCMAKE_BUILD_TYPE=MinSizeRel -DHZL_EXECUTABLE="$hzl" >"$log.configure.log" 2>&1 ||
+        { fail "configuring $folder failed: $(tail -20 "$log.configure.log")"; continue; }
+    cmake --build "$folder" --target BrenvikServerSetup -j 2 >"$log.build.log" 2>&1 ||
+        fail "building $folder failed: $(tail -20 "$log.build.log")"
     # A second apart at least, so that a time stamp would differ.
     sleep 1
 done

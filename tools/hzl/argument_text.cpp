@@ -4,22 +4,22 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <memory>
-
 std::string ArgumentAsUtf8(char** argv, int index) {
     int count = 0;
-    const std::unique_ptr<LPWSTR, HLOCAL (*)(HLOCAL)> wide(CommandLineToArgvW(GetCommandLineW(), &count), LocalFree);
-    if (!wide || index >= count) {
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr) {
         return argv[index];
     }
-    const wchar_t* text = wide.get()[index];
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 0) {
-        return argv[index];
+    std::string utf8 = argv[index];
+    if (index < count) {
+        const int size = WideCharToMultiByte(CP_UTF8, 0, wide[index], -1, nullptr, 0, nullptr, nullptr);
+        if (size > 0) {
+            utf8.assign(static_cast<std::size_t>(size), '\0');
+            WideCharToMultiByte(CP_UTF8, 0, wide[index], -1, utf8.data(), size, nullptr, nullptr);
+            utf8.pop_back();  // the terminator
+        }
     }
-    std::string utf8(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), size, nullptr, nullptr);
-    utf8.pop_back();  // the terminator
+    LocalFree(wide);
     return utf8;
 }
 #else
