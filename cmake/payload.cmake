@@ -67,15 +67,18 @@ function(write_payload_table output)
     set(PAYLOAD_TABLE_FILE ${output} PARENT_SCOPE)
 endfunction()
 
-# Writes the table for the launcher's code: the header template with the
-# rows, the setup program's names, the title and the working folder's
-# prefix filled in.
+# Writes the table for the launcher's code or hzl's: the header template
+# with the rows (PAYLOAD_TABLE_ENTRIES: resource and file; PAYLOAD_SET_ROWS:
+# with the plain file too), the setup program's names, the title and the
+# working folder's prefix filled in.
 function(write_payload_header template output)
     payload_row_named(${PAYLOAD_SETUP_ROW} PAYLOAD_COMPRESSED_SETUP PAYLOAD_SETUP_PROGRAM)
     set(PAYLOAD_TABLE_ENTRIES "")
+    set(PAYLOAD_SET_ROWS "")
     foreach(row IN LISTS PAYLOAD_ROWS)
         payload_row("${row}" resource file plain)
         string(APPEND PAYLOAD_TABLE_ENTRIES "    {\"${resource}\", \"${file}\"},\n")
+        string(APPEND PAYLOAD_SET_ROWS "    {\"${resource}\", \"${file}\", \"${plain}\"},\n")
     endforeach()
     list(LENGTH PAYLOAD_ROWS PAYLOAD_ROW_COUNT)
     configure_file(${template} ${output} @ONLY)
@@ -83,7 +86,6 @@ endfunction()
 
 set(LAUNCHER_RC_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/../payload/launcher.rc.in)
 set(LAUNCHER_MANIFEST ${CMAKE_CURRENT_LIST_DIR}/../payload/launcher.manifest)
-set(PAYLOAD_CHECK_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/check_payload_set.cmake)
 
 # The host's hzl, which packs plain files at build time: the one given by
 # HZL_EXECUTABLE, or else one built here for the host as an external project.
@@ -119,85 +121,16 @@ function(pack_payload_file input output)
         VERBATIM)
 endfunction()
 
-# The seven payload files of the installation set in folder, in table order,
-# into out_files, and into out_check the stamp of their check (see
-# check_payload_set), which the launcher is to depend on. A compressed row is
-# taken as it is when the folder holds it; otherwise it is packed at build
-# time from the plain file. A missing file is an error that names it.
-function(payload_from_folder folder out_files out_check)
-    # The choice between a compressed and a plain file follows the folder's
-    # listing, so a file added to it or removed from it makes the build choose
-    # again.
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${folder}")
-    set(files "")
-    set(sources "")
-    foreach(row IN LISTS PAYLOAD_ROWS)
-        payload_row("${row}" resource name plain)
-        if(EXISTS "${folder}/${name}")
-            list(APPEND files "${folder}/${name}")
-            list(APPEND sources "-")
-        elseif(plain AND EXISTS "${folder}/${plain}")
-            string(MAKE_C_IDENTIFIER "${folder}" folder_id)
-            set(packed ${CMAKE_CURRENT_BINARY_DIR}/packed/${folder_id}/${name})
-            pack_payload_file("${folder}/${plain}" ${packed})
-            list(APPEND files ${packed})
-            list(APPEND sources "${folder}/${plain}")
-        elseif(plain)
-            message(FATAL_ERROR "Installation set ${folder} lacks ${name} (or ${plain} to pack it from)")
-        else()
-            message(FATAL_ERROR "Installation set ${folder} lacks ${name}")
-        endif()
-    endforeach()
-    string(MAKE_C_IDENTIFIER "${folder}" folder_id)
-    check_payload_set(check ${folder_id} FILES ${files} SOURCES ${sources})
-    set(${out_files} "${files}" PARENT_SCOPE)
-    set(${out_check} "${check}" PARENT_SCOPE)
-endfunction()
-
-# Checks a set's seven payload files (FILES, in table order) at build time,
-# so that a corrupt or cut-short compressed file never reaches the launcher:
-# the host's hzl expands every compressed row, and a row that the build
-# packed (its plain file in SOURCES; "-" for a row given as it is) must come
-# back equal to that file. A failure stops the build with hzl's message and
-# the file's name. Prints one line per row: its name, its size and, for a
-# compressed row, the expanded size and the ratio. Returns the stamp file
-# of the check, for the launcher to depend on, in out_stamp.
-function(check_payload_set out_stamp id)
-    cmake_parse_arguments(ARG "" "" "FILES;SOURCES" ${ARGN})
-    host_hzl(hzl hzl_depends)
-    set(folder ${CMAKE_CURRENT_BINARY_DIR}/payload-check)
-    set(lines "")
-    set(index 0)
-    foreach(row IN LISTS PAYLOAD_ROWS)
-        payload_row("${row}" resource name plain)
-        list(GET ARG_FILES ${index} file)
-        set(source "")
-        if(plain)
-            list(GET ARG_SOURCES ${index} source)
-        endif()
-        string(APPEND lines "${name}|${file}|${source}\n")
-        math(EXPR index "${index} + 1")
-    endforeach()
-    set(rows_file ${folder}/${id}.rows)
-    set(stamp ${folder}/${id}.checked)
-    # Generated, as a file or source may be named by a generator expression.
-    file(GENERATE OUTPUT ${rows_file} CONTENT "${lines}")
-    set(sources ${ARG_SOURCES})
-    list(REMOVE_ITEM sources "-")
-    add_custom_command(OUTPUT ${stamp}
-        COMMAND ${CMAKE_COMMAND} -DHZL=${hzl} -DROWS_FILE=${rows_file} -DSCRATCH=${folder}/${id}.expanded
-                -DSTAMP=${stamp} -P ${PAYLOAD_CHECK_SCRIPT}
-        DEPENDS ${ARG_FILES} ${sources} ${hzl_depends} ${rows_file} ${PAYLOAD_CHECK_SCRIPT}
-        COMMENT "Checking the payload files"
-        VERBATIM)
-    set(${out_stamp} ${stamp} PARENT_SCOPE)
-endfunction()
-
-# A launcher program with the given payload files (seven, in table order; "-"
-# leaves a row out) and icon, named BrenvikServerSetup.exe in OUTPUT_DIR.
-# CHECKED_BY names the stamp of the files' check, which must pass first.
+# A launcher program linked with the given payload files (seven, in table
+# order; "-" leaves a row out) and icon, named NAME.exe (BrenvikServerSetup
+# when not given) in OUTPUT_DIR. With no payload files it is the stub that
+# hzl build writes launchers from; with files it is one of the tests'
+# variants, whose sets are broken on purpose.
 function(add_launcher target)
-    cmake_parse_arguments(ARG "" "OUTPUT_DIR;ICON;CHECKED_BY" "FILES" ${ARGN})
+    cmake_parse_arguments(ARG "" "OUTPUT_DIR;ICON;NAME" "FILES" ${ARGN})
+    if(NOT ARG_NAME)
+        set(ARG_NAME BrenvikServerSetup)
+    endif()
     set(entries "")
     set(index 0)
     foreach(row IN LISTS PAYLOAD_ROWS)
@@ -218,15 +151,14 @@ function(add_launcher target)
     configure_file(${LAUNCHER_RC_TEMPLATE} ${script} @ONLY)
 
     list(REMOVE_ITEM ARG_FILES "-")
-    add_custom_target(${target}_payload DEPENDS ${ARG_FILES} ${ARG_ICON} ${ARG_CHECKED_BY})
-    set_source_files_properties(${script} PROPERTIES OBJECT_DEPENDS
-                                "${ARG_FILES};${ARG_ICON};${ARG_CHECKED_BY};${LAUNCHER_MANIFEST}")
+    add_custom_target(${target}_payload DEPENDS ${ARG_FILES} ${ARG_ICON})
+    set_source_files_properties(${script} PROPERTIES OBJECT_DEPENDS "${ARG_FILES};${ARG_ICON};${LAUNCHER_MANIFEST}")
 
     add_executable(${target} WIN32 ${script})
     add_dependencies(${target} ${target}_payload)
     target_link_libraries(${target} PRIVATE launcher_main platform_win32)
     set_target_properties(${target} PROPERTIES
-        OUTPUT_NAME BrenvikServerSetup
+        OUTPUT_NAME ${ARG_NAME}
         RUNTIME_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIR})
     # The run time is linked in statically (see the toolchain); stripping and
     # dropping unused sections keeps the program small.
@@ -237,4 +169,34 @@ function(add_launcher target)
     if(CMAKE_SIZEOF_VOID_P EQUAL 8)
         target_link_options(${target} PRIVATE -Wl,--high-entropy-va)
     endif()
+endfunction()
+
+# The launcher OUTPUT written by hzl build from the stub target STUB and the
+# installation set in SET_DIR, the one way a set goes into a launcher; then
+# signed when SIGNING_CERTIFICATE is set (see signing.cmake). ICON replaces
+# the stub's icon. DEPENDS lists the set's files; the step runs again when
+# one of them changes.
+function(add_built_launcher target)
+    cmake_parse_arguments(ARG "" "OUTPUT;STUB;SET_DIR;ICON" "DEPENDS" ${ARGN})
+    host_hzl(hzl hzl_depends)
+    set(options "")
+    if(ARG_ICON)
+        list(APPEND options --icon ${ARG_ICON})
+    endif()
+    # A signed launcher is written and signed under another name and renamed
+    # when both succeeded, so that a failed signing leaves no program that
+    # the next build would take as up to date.
+    set(written ${ARG_OUTPUT})
+    signing_commands(sign ${ARG_OUTPUT}.unsigned)
+    if(sign)
+        set(written ${ARG_OUTPUT}.unsigned)
+        list(APPEND sign COMMAND ${CMAKE_COMMAND} -E rename ${written} ${ARG_OUTPUT})
+    endif()
+    add_custom_command(OUTPUT ${ARG_OUTPUT}
+        COMMAND ${hzl} build --stub $<TARGET_FILE:${ARG_STUB}> ${options} ${ARG_SET_DIR} ${written}
+        ${sign}
+        DEPENDS ${ARG_STUB} $<TARGET_FILE:${ARG_STUB}> ${hzl_depends} ${ARG_ICON} ${ARG_DEPENDS} ${SIGNING_DEPENDS}
+        COMMENT "Writing ${ARG_OUTPUT} with hzl build"
+        VERBATIM)
+    add_custom_target(${target} ALL DEPENDS ${ARG_OUTPUT})
 endfunction()

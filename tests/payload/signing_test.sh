@@ -23,10 +23,17 @@ openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=signing-probe -days 2 \
     { cat "$scratch/openssl.log"; echo "FAIL: no test certificate" >&2; exit 1; }
 
 # osslsigncode runs through a wrapper that keeps its arguments, to show that
-# the password is never one of them.
+# the password is never one of them and that a time-stamp server reaches the
+# call. No server can be reached from here, so the wrapper drops -ts and its
+# value before signing.
 mkdir -p "$scratch/bin"
-printf '#!/usr/bin/env bash\nprintf "%%s\\n" "$*" >>%q\nexec %q "$@"\n' \
-    "$scratch/osslsigncode-arguments.log" "$(command -v osslsigncode)" >"$scratch/bin/osslsigncode"
+{
+    echo '#!/usr/bin/env bash'
+    printf 'printf "%%s\\n" "$*" >>%q\n' "$scratch/osslsigncode-arguments.log"
+    echo 'arguments=()'
+    echo 'while [ $# -gt 0 ]; do [ "$1" = -ts ] && { shift 2; continue; }; arguments+=("$1"); shift; done'
+    printf 'exec %q "${arguments[@]}"\n' "$(command -v osslsigncode)"
+} >"$scratch/bin/osslsigncode"
 chmod +x "$scratch/bin/osslsigncode"
 export PATH="$scratch/bin:$PATH"
 
@@ -74,7 +81,25 @@ for row in "${cases[@]}"; do
 done
 
 [ -s "$scratch/osslsigncode-arguments.log" ] || fail "osslsigncode did not run through the wrapper"
-leaks=$(grep -rlF -e "$password" -e "$wrong" "$build" "$scratch"/*.log)
+grep -q ' -h sha256 ' "$scratch/osslsigncode-arguments.log" || fail "the signature's digest is not SHA-256"
+grep -q -- '-ts ' "$scratch/osslsigncode-arguments.log" && fail "a time stamp was asked for without a server"
+grep -q 'will expire with the certificate' "$scratch/right-password.log" ||
+    fail "the build does not say that the signature expires with the certificate"
+
+# With a time-stamp server the signing call asks it for an RFC 3161 time stamp.
+server=http://timestamp.invalid/rfc3161
+stamped=$scratch/stamped
+cmake -S "$probe_source" -B "$stamped" -G Ninja -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_C_COMPILER="$c_compiler" \
+    -DSIGNING_CERTIFICATE="$scratch/certificate.p12" -DSIGNING_TIMESTAMP_URL="$server" \
+    >"$scratch/stamped-configure.log" 2>&1 || fail "the probe with a server does not configure"
+SIGNING_PASSWORD=$password cmake --build "$stamped" >"$scratch/stamped.log" 2>&1 ||
+    fail "the build with a server failed: $(cat "$scratch/stamped.log")"
+grep -q -- "-h sha256 -ts $server -in $stamped/probe.exe" "$scratch/osslsigncode-arguments.log" ||
+    fail "the server did not reach the signing call: $(cat "$scratch/osslsigncode-arguments.log")"
+! grep -q 'will expire' "$scratch/stamped.log" || fail "a time-stamped build says the signature will expire"
+osslsigncode verify -CAfile "$scratch/certificate.pem" -in "$stamped/probe.exe" >/dev/null 2>&1 ||
+    fail "the probe signed with a server configured does not verify"
+leaks=$(grep -rlF -e "$password" -e "$wrong" "$build" "$stamped" "$scratch"/*.log)
 [ -z "$leaks" ] || fail "a password appears in: $leaks"
 
 # A password given to CMake is refused and does not stay in the cache.

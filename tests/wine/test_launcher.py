@@ -633,13 +633,13 @@ class DemoSetChecks:
     written and its setup program expanded byte-exact, started in the working
     folder without arguments, and installs the set."""
 
-    def check_whole_job(self):
+    def check_whole_job(self, program=None):
         demo_set = os.environ["DEMO_SET"]
         installed = wine.drive_c_path(wine.setup_list_value(os.path.join(demo_set, TABLE.installation_list),
                                                             "defaultPath"))
         shutil.rmtree(installed, ignore_errors=True)
         temp = wine.new_temp("demo-set")
-        result = wine.run(os.environ["LAUNCHER_DEMO"], temp)
+        result = wine.run(program or os.environ["LAUNCHER_DEMO"], temp)
         self.assertEqual(result.exit_code, 0)
         report = os.path.join(temp, "setup-report.txt")
         self.assertTrue(wine.wait_for_file(report))
@@ -861,8 +861,9 @@ class SmokeTest(DemoSetChecks, FailureChecks, unittest.TestCase):
     """The few runs that the 32-bit build makes where each start of a 32-bit
     program costs about a minute: the whole job (with the order of the first
     calls and the lock), one row of the payload, the expansion's failure and
-    the launch's, a hard link planted as the setup program, and a forged
-    Setup.ex_."""
+    the launch's, and a hard link planted as the setup program. The forged
+    files are left to the 64-bit suite: hold_at_call does not stop a 32-bit
+    program under qemu."""
 
     @unittest.skipUnless(os.path.exists(os.path.join(os.environ["DEMO_SET"], "sources.txt")),
                          "the launcher carries a packager's set, not the demo set")
@@ -878,5 +879,17 @@ class SmokeTest(DemoSetChecks, FailureChecks, unittest.TestCase):
     def test_hard_link_planted_as_setup_exe(self):
         check_hard_links(self, (SETUP_EXE,))
 
-    def test_forged_setup_input_is_refused(self):
-        check_forgery_refused(self, FORGERIES[0])
+
+class HzlBuildTest(DemoSetChecks, unittest.TestCase):
+    """A launcher that the host's hzl build writes from the stub and the demo
+    set, in a folder of its own, does the whole job; it runs in the 32-bit
+    smoke set too."""
+
+    @unittest.skipUnless(os.path.exists(os.path.join(os.environ["DEMO_SET"], "sources.txt")),
+                         "the launcher carries a packager's set, not the demo set")
+    def test_whole_job(self):
+        folder = wine.new_temp("hzl-build")
+        program = os.path.join(folder, "BrenvikServerSetup.exe")
+        subprocess.run([os.environ["HOST_HZL"], "build", "--stub", os.environ["LAUNCHER_STUB"],
+                        os.environ["DEMO_SET"], program], check=True, stdout=subprocess.DEVNULL)
+        self.check_whole_job(program)

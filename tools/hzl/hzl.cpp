@@ -1,5 +1,9 @@
-// hzl: the packager's command-line tool for "!HZL" compressed payload files.
+// hzl: the packager's command-line tool for "!HZL" compressed payload files
+// and for the launchers that carry them.
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <utility>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -10,7 +14,10 @@
 #include "exit_codes.h"
 #include "expand_errors.h"
 #include "hzl_container.h"
+#include "argument_text.h"
+#include "build_command.h"
 #include "file_commands.h"
+#include "launcher_commands.h"
 
 namespace {
 
@@ -22,6 +29,19 @@ constexpr const char* UsageText =
     "                           compress the file IN into OUT; --fast: about\n"
     "                           twice as fast, a little larger\n"
     "       hzl info IN         show the header of the compressed file IN\n"
+    "       hzl build [OPTIONS] SET_DIR OUT.exe\n"
+    "                           write the launcher OUT.exe with the installation\n"
+    "                           set in SET_DIR, from the prebuilt launcher stub\n"
+    "         --stub PATH       the stub (default: beside hzl, or in the build)\n"
+    "         --icon FILE.ico   the launcher's icon (default: the stub's)\n"
+    "         --company TEXT, --product-name TEXT, --internal-name TEXT,\n"
+    "         --copyright TEXT, --trademarks TEXT\n"
+    "                           version strings (default: the stub's)\n"
+    "       hzl list LAUNCHER   show the payload, version strings, signature\n"
+    "                           and SHA-256 of a built launcher\n"
+    "       hzl unpack [--expand] LAUNCHER DIR\n"
+    "                           write the launcher's payload files into DIR;\n"
+    "                           --expand: the expanded files too\n"
     "       hzl --help          show this text\n"
     "       hzl --version       show the version\n";
 
@@ -86,6 +106,42 @@ int Info(const std::string& inputPath) {
     return ExitOk;
 }
 
+// The version string that each option of hzl build sets.
+constexpr std::pair<const char*, const char*> VersionOptions[] = {
+    {"--company", "CompanyName"},         {"--product-name", "ProductName"},
+    {"--internal-name", "InternalName"},  {"--copyright", "LegalCopyright"},
+    {"--trademarks", "LegalTrademarks"},
+};
+
+// hzl build [OPTIONS] SET_DIR OUT.exe; options and their values come in
+// pairs before the two paths.
+int Build(int argc, char** argv) {
+    BuildRequest request;
+    int next = 2;
+    for (; next + 2 < argc && std::string(argv[next]).rfind("--", 0) == 0; next += 2) {
+        const std::string option = argv[next];
+        const std::string value = ArgumentAsUtf8(argv, next + 1);
+        if (option == "--stub") {
+            request.stubPath = value;
+        } else if (option == "--icon") {
+            request.iconPath = value;
+        } else {
+            const auto* known = std::find_if(std::begin(VersionOptions), std::end(VersionOptions),
+                                             [&](const auto& pair) { return option == pair.first; });
+            if (known == std::end(VersionOptions)) {
+                return Usage();
+            }
+            request.versionStrings.emplace_back(known->second, value);
+        }
+    }
+    if (argc != next + 2) {
+        return Usage();
+    }
+    request.setFolder = argv[next];
+    request.outputPath = argv[next + 1];
+    return BuildCommand(request);
+}
+
 int Run(int argc, char** argv) {
     if (argc < 2) {
         return Usage();
@@ -111,6 +167,19 @@ int Run(int argc, char** argv) {
     }
     if (command == "info" && argc == 3) {
         return Info(argv[2]);
+    }
+    if (command == "build") {
+        return Build(argc, argv);
+    }
+    if (command == "list" && argc == 3) {
+        return ListCommand(argv[2]);
+    }
+    if (command == "unpack") {
+        const bool expand = argc > 2 && std::string(argv[2]) == "--expand";
+        const int first = expand ? 3 : 2;
+        if (argc == first + 2) {
+            return UnpackCommand(argv[first], argv[first + 1], expand);
+        }
     }
     return Usage();
 }

@@ -1,0 +1,297 @@
+// The resource tree, the section rewrite, the version information and the
+// icon group, on images made by pe_image_builder.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bounded_bytes.h"
+#include "icon_resources.h"
+#include "image_errors.h"
+#include "pe_image_builder.h"
+#include "pe_layout.h"
+#include "resource_section_rewrite.h"
+#include "resource_tree.h"
+#include "utf16_text.h"
+#include "version_info.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Text(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+Resource FileResource(const std::string& name, const Bytes& bytes) {
+    return {ResourceId::Name("FILE"), ResourceId::Name(name), 0, 0, bytes};
+}
+
+// The resources of an image as (type, name, language, bytes).
+std::vector<std::tuple<std::string, std::string, int, Bytes>> Contents(const Bytes& image) {
+    std::vector<std::tuple<std::string, std::string, int, Bytes>> contents;
+    for (const FoundResource& found : ReadResources(image, ReadPeLayout(image))) {
+        contents.emplace_back(found.type.Text(), found.name.Text(), found.language, ResourceBytes(image, found));
+    }
+    return contents;
+}
+
+std::string ImageError(const Bytes& image) {
+    try {
+        Contents(image);
+    } catch (const EImageError& failure) {
+        return failure.Message();
+    }
+    return "";
+}
+
+TEST(ResourceTree, WrittenResourcesReadBackInLookupOrder) {
+    const std::vector<Resource> resources = {
+        {ResourceId::Number(16), ResourceId::Number(1), 1031, 0, Text("version")},
+        FileResource("TEST2", Text("two")),
+        FileResource("TEST1", Bytes{}),
+        {ResourceId::Number(3), ResourceId::Number(1), 1031, 0, Text("icon")},
+        {ResourceId::Number(3), ResourceId::Number(1), 0, 0, Text("neutral icon")},
+    };
+    const Bytes image = TestImage(WriteResourceSection(resources, TestResourceRva));
+    using Row = std::tuple<std::string, std::string, int, Bytes>;
+    const std::vector<Row> expected = {Row{"FILE", "TEST1", 0, Bytes{}}, Row{"FILE", "TEST2", 0, Text("two")},
+                                       Row{"#3", "#1", 0, Text("neutral icon")}, Row{"#3", "#1", 1031, Text("icon")},
+                                       Row{"#16", "#1", 1031, Text("version")}};
+    EXPECT_EQ(Contents(image), expected);
+}
+
+TEST(ResourceTree, TwoResourcesUnderOneKeyAreRefused) {
+    EXPECT_THROW(WriteResourceSection({FileResource("TEST1", Text("a")), FileResource("TEST1", Text("b"))},
+                                      TestResourceRva),
+                 EImageError);
+}
+
+// A hostile tree: each case patches the field at an offset of the section
+// written for one FILE resource named TEST1.
+TEST(ResourceTree, TreesThatPointOutsideAreRefused) {
+    const Bytes section = WriteResourceSection({FileResource("TEST1", Text("payload"))}, TestResourceRva);
+    // Root at 0, type directory at 24, name directory at 48, data entry at
+    // 72, the name strings from 88 ("FILE" then "TEST1").
+    struct Case {
+        const char* label;
+        std::uint32_t offset;
+        std::uint32_t value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"entry count past the section", 12, 0xFFFF, "a resource directory's entries lies outside the resource section"},
+        {"subdirectory past the section", 20, 0x80FFFFFF, "a resource directory lies outside the resource section"},
+        {"a directory that points at itself", 20, 0x80000000, "a resource directory is reached twice"},
+        {"name string past the section", 16, 0x8FFFFFF0, "a resource name lies outside the resource section"},
+        {"data entry where a directory belongs", 44, 72, "the resource tree does not have three levels"},
+        {"data past the file", 76, 0x7FFFFFFF, "resource TEST1 lies outside the file"},
+        {"data at an address of no section", 72, 0x00F00000, "resource TEST1 lies outside the file"},
+    };
+    for (const Case& c : cases) {
+        Bytes patched = section;
+        PutU32(patched, c.offset, c.value);
+        EXPECT_EQ(ImageError(TestImage(patched)), c.message) << c.label;
+    }
+}
+
+TEST(PeLayout, FilesThatAreNoImagesAreRefused) {
+    const Bytes image = TestImage(WriteResourceSection({FileResource("TEST1", Text("x"))}, TestResourceRva));
+    struct Case {
+        const char* label;
+        Bytes file;
+        const char* message;
+    };
+    Bytes noPe = image;
+    noPe[0x40] = 'X';
+    Bytes farHeader = image;
+    PutU32(farHeader, PeNewHeaderField, 0xFFFFFFF0);
+    Bytes manySections = image;
+    PutU16(manySections, 0x46, 0xFFFF);
+    Bytes badAlignment = image;
+    PutU32(badAlignment, 0x58 + OptionalFileAlignmentField, 0x300);
+    const Case cases[] = {
+        {"empty", {}, "not a Windows program (no MZ header)"},
+        {"text", Text("MZ"), "the PE header's offset lies outside the file"},
+        {"no PE signature", noPe, "not a Windows program (no PE signature)"},
+        {"PE header past the end", farHeader, "the PE signature lies outside the file"},
+        {"section table past the end", manySections, "the section table lies outside the file"},
+        {"alignment not a power of two", badAlignment, "an alignment is not a power of two"},
+        {"cut short", Bytes(image.begin(), image.begin() + 0x500), "section .rsrc lies outside the file"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ImageError(c.file), c.message) << c.label;
+    }
+}
+
+TEST(ResourceSectionRewrite, GrowingTheResourcesMovesTheRelocationsAndKeepsTheRest) {
+    const Bytes stub = TestImage(WriteResourceSection({{ResourceId::Number(16), ResourceId::Number(1), 1031, 0,
+                                                        Text("version")}},
+                                                      TestResourceRva));
+    const Bytes large(0x3456, 0xAB);
+    const std::vector<Resource> resources = {{ResourceId::Number(16), ResourceId::Number(1), 1031, 0, Text("version")},
+                                             FileResource("TEST1", large)};
+    const Bytes launcher = ReplaceResourceSection(stub, resources);
+
+    const PeLayout before = ReadPeLayout(stub);
+    const PeLayout after = ReadPeLayout(launcher);
+    const SectionHeader& rsrc = after.sections[1];
+    const SectionHeader& reloc = after.sections[2];
+    EXPECT_GE(rsrc.virtualSize, large.size());
+    EXPECT_EQ(rsrc.rawSize % 0x200, 0u);
+    EXPECT_EQ(reloc.virtualAddress, AlignUp(rsrc.virtualAddress + rsrc.virtualSize, 0x1000));
+    EXPECT_EQ(reloc.rawOffset, rsrc.rawOffset + rsrc.rawSize);
+    EXPECT_EQ(launcher.size(), std::size_t{reloc.rawOffset} + reloc.rawSize);
+    const BoundedBytes bytes(launcher);
+    EXPECT_EQ(bytes.U32(after.optionalHeader + OptionalImageSizeField, "size"), reloc.virtualAddress + 0x1000);
+    EXPECT_EQ(ReadDataDirectory(launcher, after, BaseRelocationDirectory).address, reloc.virtualAddress);
+    EXPECT_EQ(ReadDataDirectory(launcher, after, ResourceDirectory).size, rsrc.virtualSize);
+    EXPECT_EQ(bytes.U32(after.optionalHeader + OptionalChecksumField, "checksum"), PeChecksum(launcher, after));
+    // The code and the relocations' bytes are as they were.
+    const SectionHeader& oldReloc = before.sections[2];
+    EXPECT_TRUE(std::equal(stub.begin() + 0x200, stub.begin() + 0x400, launcher.begin() + 0x200));
+    EXPECT_TRUE(std::equal(stub.begin() + oldReloc.rawOffset, stub.end(), launcher.begin() + reloc.rawOffset));
+    EXPECT_EQ(std::get<3>(Contents(launcher)[0]), large);
+    // Written again from its own resources, the launcher is the same bytes.
+    EXPECT_EQ(ReplaceResourceSection(launcher, resources), launcher);
+}
+
+TEST(ResourceSectionRewrite, ImagesItCannotRewriteAreRefused) {
+    const Bytes stub = TestImage(WriteResourceSection({FileResource("X", Text("x"))}, TestResourceRva));
+    const PeLayout layout = ReadPeLayout(stub);
+    Bytes signedImage = stub;
+    PutU32(signedImage, layout.dataDirectories + CertificateDirectory * DataDirectorySize, 0x800);
+    Bytes trailing = stub;
+    trailing.push_back(0);
+    Bytes symbols = stub;
+    PutU32(symbols, layout.coffHeader + 8, 0x400);
+    Bytes debugAfter = stub;
+    PutU32(debugAfter, layout.dataDirectories + 6 * DataDirectorySize, TestResourceRva + 0x10);
+    const std::pair<Bytes, const char*> cases[] = {
+        {signedImage, "the program is signed; sign it after its resources are written"},
+        {trailing, "data follows the last section"},
+        {symbols, "the program has a COFF symbol table"},
+        {debugAfter, "data directory 6 lies in or after the resources"},
+    };
+    for (const auto& [image, message] : cases) {
+        try {
+            ReplaceResourceSection(image, {});
+            ADD_FAILURE() << message;
+        } catch (const EImageError& failure) {
+            EXPECT_EQ(failure.Message(), message);
+        }
+    }
+}
+
+// A version resource as resource compilers write it: the root with a fixed
+// part, one string table with two strings, and the translation.
+Bytes SampleVersionInfo() {
+    VersionBlock root{u"VS_VERSION_INFO", 4, 0, {1, 2, 3, 4}, {}};
+    VersionBlock strings{u"StringFileInfo", 0, 1, {}, {}};
+    VersionBlock table{u"040704E4", 0, 1, {}, {}};
+    table.children.push_back({u"CompanyName", 0, 1, {}, {}});
+    table.children.push_back({u"ProductName", 0, 1, {}, {}});
+    strings.children.push_back(table);
+    root.children.push_back(strings);
+    root.children.push_back({u"VarFileInfo", 0, 1, {}, {{u"Translation", 4, 0, {0x07, 0x04, 0xE4, 0x04}, {}}}});
+    SetVersionString(root, "CompanyName", "Brenvik");
+    SetVersionString(root, "ProductName", "Server");
+    return WriteVersionInfo(root);
+}
+
+TEST(VersionInfo, ReadAndWrittenAgainGivesTheSameBytes) {
+    const Bytes bytes = SampleVersionInfo();
+    EXPECT_EQ(WriteVersionInfo(ReadVersionInfo(bytes)), bytes);
+    EXPECT_EQ(BoundedBytes(bytes).U16(0, "length"), bytes.size());
+}
+
+TEST(VersionInfo, SetStringChangesOnlyThatString) {
+    VersionBlock info = ReadVersionInfo(SampleVersionInfo());
+    SetVersionString(info, "CompanyName", "Ærø & Söhne™");
+    const VersionBlock again = ReadVersionInfo(WriteVersionInfo(info));
+    const std::vector<std::pair<std::string, std::string>> expected = {{"CompanyName", "Ærø & Söhne™"},
+                                                                       {"ProductName", "Server"}};
+    EXPECT_EQ(VersionStrings(again), expected);
+    EXPECT_EQ(again.children[1].children[0].value, (Bytes{0x07, 0x04, 0xE4, 0x04}));
+    // The same value again leaves the bytes as they are.
+    const Bytes written = WriteVersionInfo(info);
+    SetVersionString(info, "CompanyName", "Ærø & Söhne™");
+    EXPECT_EQ(WriteVersionInfo(info), written);
+    EXPECT_THROW(SetVersionString(info, "NoSuchKey", "x"), EImageError);
+    EXPECT_THROW(SetVersionString(info, "CompanyName", "\xC3("), EImageError);
+}
+
+TEST(VersionInfo, LengthsOutsideTheirBlockAreRefused) {
+    const Bytes bytes = SampleVersionInfo();
+    const std::pair<std::size_t, std::uint16_t> patches[] = {{0, 0xFFFF}, {0, 3}, {2, 0x7FFF}};
+    for (const auto& [offset, value] : patches) {
+        Bytes patched = bytes;
+        PutU16(patched, offset, value);
+        EXPECT_THROW(ReadVersionInfo(patched), EImageError) << offset << " " << value;
+    }
+    EXPECT_THROW(ReadVersionInfo(Bytes(bytes.begin(), bytes.begin() + 20)), EImageError);
+}
+
+Bytes IconFile(int images) {
+    Bytes file = {0, 0, 1, 0, static_cast<std::uint8_t>(images), 0};
+    const std::uint32_t first = IconDirectorySize + static_cast<std::uint32_t>(images) * IconFileEntrySize;
+    for (int i = 0; i < images; ++i) {
+        const Bytes entry = {32, 32, 16, 0, 1, 0, 4, 0, 3, 0, 0, 0};
+        file.insert(file.end(), entry.begin(), entry.end());
+        AppendU32(file, first + 3 * static_cast<std::uint32_t>(i));
+    }
+    for (int i = 0; i < images; ++i) {
+        file.insert(file.end(), {static_cast<std::uint8_t>('a' + i), 'b', 'c'});
+    }
+    return file;
+}
+
+TEST(IconResources, TheGroupAndItsIconsAreReplacedUnderFreeNumbers) {
+    Bytes oldGroup = {0, 0, 1, 0, 1, 0, 32, 32, 16, 0, 1, 0, 4, 0, 9, 0, 0, 0};
+    AppendU16(oldGroup, 1);
+    std::vector<Resource> resources = {
+        {ResourceId::Number(ResourceTypeIcon), ResourceId::Number(1), 1031, 0, Text("old")},
+        {ResourceId::Number(ResourceTypeIcon), ResourceId::Number(2), 1031, 0, Text("another group's")},
+        {ResourceId::Number(ResourceTypeIconGroup), ResourceId::Name("MAINICON"), 1031, 0, oldGroup},
+    };
+    ReplaceIconGroup(resources, ResourceId::Name("MAINICON"), IconFile(2));
+    ASSERT_EQ(resources.size(), 4u);
+    EXPECT_EQ(resources[0].bytes, Text("another group's"));
+    EXPECT_EQ(resources[1].name, ResourceId::Number(1));
+    EXPECT_EQ(resources[1].bytes, Text("abc"));
+    EXPECT_EQ(resources[2].name, ResourceId::Number(3));
+    EXPECT_EQ(resources[2].bytes, Text("bbc"));
+    const Bytes& group = resources[3].bytes;
+    EXPECT_EQ(resources[3].language, 1031);
+    ASSERT_EQ(group.size(), IconDirectorySize + 2 * IconGroupEntrySize);
+    EXPECT_EQ(group[IconDirectorySize + 12], 1);
+    EXPECT_EQ(group[IconDirectorySize + IconGroupEntrySize + 12], 3);
+}
+
+TEST(IconResources, FilesThatAreNoIconsAreRefused) {
+    std::vector<Resource> resources = {
+        {ResourceId::Number(ResourceTypeIconGroup), ResourceId::Name("MAINICON"), 1031, 0, Bytes(6, 0)}};
+    Bytes outside = IconFile(1);
+    PutU32(outside, IconDirectorySize + 12, 0xFFFF);
+    const Bytes whole = IconFile(1);
+    const Bytes cut(whole.begin(), whole.begin() + 10);
+    for (const Bytes& file : {Text("not an icon"), IconFile(0), outside, cut}) {
+        std::vector<Resource> copy = resources;
+        EXPECT_THROW(ReplaceIconGroup(copy, ResourceId::Name("MAINICON"), file), EImageError);
+    }
+    std::vector<Resource> none;
+    EXPECT_THROW(ReplaceIconGroup(none, ResourceId::Name("MAINICON"), IconFile(1)), EImageError);
+}
+
+TEST(Utf16Text, RoundTripsAndRefusesWhatIsNotUtf8) {
+    for (const std::string text : {"", "ASCII", "Ærø", "™", "\xF0\x9F\x98\x80"}) {
+        EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16(text)), text);
+    }
+    EXPECT_EQ(Utf8ToUtf16("\xF0\x9F\x98\x80"), std::u16string(u"\U0001F600"));
+    for (const std::string bad : {"\x80", "\xC3", "\xE2\x84", "\xC0\xAF", "\xED\xA0\x80", "\xF8\x88\x80\x80\x80"}) {
+        EXPECT_THROW(Utf8ToUtf16(bad), EImageError) << bad;
+    }
+}
+
+}  // namespace

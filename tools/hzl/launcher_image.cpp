@@ -1,0 +1,56 @@
+#include "launcher_image.h"
+
+#include <cctype>
+
+#include "hzl_errors.h"
+#include "image_errors.h"
+#include "version_info.h"
+#include "whole_file.h"
+
+LauncherImage ReadLauncherImage(const std::string& path) {
+    LauncherImage image{path, ReadWholeFile(path), {}, {}};
+    try {
+        image.layout = ReadPeLayout(image.file);
+        image.resources = ReadResources(image.file, image.layout);
+    } catch (const EImageError& failure) {
+        throw NotALauncher(path, failure.Message());
+    }
+    return image;
+}
+
+ResourceId StoredPayloadName(const PayloadSetRow& row) {
+    std::string stored = row.resourceName;
+    for (char& c : stored) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return ResourceId::Name(stored);
+}
+
+const FoundResource* FindPayload(const LauncherImage& image, const PayloadSetRow& row) {
+    const ResourceId type = ResourceId::Name(PayloadResourceType);
+    const ResourceId name = StoredPayloadName(row);
+    for (const FoundResource& found : image.resources) {
+        if (found.type == type && found.name == name) {
+            return &found;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<std::pair<std::string, std::string>> LauncherVersionStrings(const LauncherImage& image) {
+    for (const FoundResource& found : image.resources) {
+        if (found.type == ResourceId::Number(ResourceTypeVersion)) {
+            try {
+                return VersionStrings(ReadVersionInfo(ResourceBytes(image.file, found)));
+            } catch (const EImageError& failure) {
+                throw NotALauncher(image.path, failure.Message());
+            }
+        }
+    }
+    return {};
+}
+
+bool IsSigned(const LauncherImage& image) {
+    const DataDirectoryEntry certificates = ReadDataDirectory(image.file, image.layout, CertificateDirectory);
+    return certificates.address != 0 && certificates.size != 0;
+}

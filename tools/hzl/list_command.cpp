@@ -1,0 +1,76 @@
+#include <cstdio>
+#include <string>
+
+#include "exception.h"
+#include "exit_codes.h"
+#include "hzl_errors.h"
+#include "launcher_commands.h"
+#include "launcher_image.h"
+#include "payload_set.h"
+#include "scratch_folder.h"
+#include "sha256.h"
+#include "whole_file.h"
+
+namespace {
+
+// The row's line after its names, and whether the row is as it should be.
+std::string RowText(const LauncherImage& image, const PayloadSetRow& row, const ScratchFolder& scratch, bool& good) {
+    const FoundResource* found = FindPayload(image, row);
+    if (found == nullptr) {
+        good = false;
+        return "missing";
+    }
+    if (*row.plainName == '\0') {
+        return SizeText(found->size, nullptr);
+    }
+    const std::string packed = scratch.File(row.fileName);
+    const std::string expandedPath = scratch.File(row.plainName);
+    WriteWholeFile(packed, ResourceBytes(image.file, *found));
+    try {
+        const std::uint64_t expanded = ExpandRow(row.fileName, packed, expandedPath);
+        return SizeText(found->size, &expanded) + ", expands cleanly";
+    } catch (const EHzlError& failure) {
+        good = false;
+        return SizeText(found->size, nullptr) + ", does not expand: " + failure.Message();
+    }
+}
+
+void List(const std::string& launcherPath) {
+    const LauncherImage image = ReadLauncherImage(launcherPath);
+    bool anyRow = false;
+    for (const PayloadSetRow& row : PayloadSetRows) {
+        anyRow = anyRow || FindPayload(image, row) != nullptr;
+    }
+    if (!anyRow) {
+        throw NotALauncher(launcherPath, "it carries no payload resources");
+    }
+    std::printf("launcher: %s\n", launcherPath.c_str());
+    std::printf("sha-256:  %s\n", Sha256Hex(image.file).c_str());
+    std::printf("signed:   %s\n", IsSigned(image) ? "yes (Authenticode)" : "no");
+    std::printf("version strings:\n");
+    for (const auto& [key, value] : LauncherVersionStrings(image)) {
+        std::printf("  %-17s %s\n", key.c_str(), value.c_str());
+    }
+    std::printf("payload:\n");
+    const ScratchFolder scratch;
+    bool good = true;
+    for (const PayloadSetRow& row : PayloadSetRows) {
+        const std::string text = RowText(image, row, scratch, good);
+        std::printf("  %s  %-18s %s\n", StoredPayloadName(row).Text().c_str(), row.fileName, text.c_str());
+    }
+    if (!good) {
+        throw EHzlError(launcherPath + ": a payload row is missing or does not expand");
+    }
+}
+
+}  // namespace
+
+int ListCommand(const std::string& launcherPath) {
+    try {
+        List(launcherPath);
+    } catch (const Exception& failure) {
+        std::fflush(stdout);
+        return Fail(failure);
+    }
+    return ExitOk;
+}

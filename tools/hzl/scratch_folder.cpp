@@ -1,0 +1,33 @@
+#include "scratch_folder.h"
+
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+#include "hzl_errors.h"
+
+ScratchFolder::ScratchFolder() {
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    if (error) {
+        throw CannotWriteFile("the temporary folder", error.message());
+    }
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::filesystem::path candidate = base / ("hzl-" + std::to_string(random()));
+        if (std::filesystem::create_directory(candidate, error)) {
+            path_ = candidate.string();
+            return;
+        }
+    }
+    throw CannotWriteFile((base / "hzl-*").string(), error ? error.message() : "no free name");
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string ScratchFolder::File(const std::string& name) const {
+    return (std::filesystem::path(path_) / name).string();
+}
