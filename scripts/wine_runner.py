@@ -420,13 +420,24 @@ def wait_for_file(path, timeout=START_TIMEOUT):
     return False
 
 
+def _runs_in_prefix(pid, prefix):
+    try:
+        with open(f"/proc/{pid}/environ", "rb") as f:
+            environ = f.read().split(b"\0")
+    except OSError:
+        return False
+    return ("WINEPREFIX=" + os.path.abspath(prefix)).encode() in environ
+
+
 def wait_for_setup_program(timeout=START_TIMEOUT):
-    """Waits until no setup program started from a working folder runs."""
+    """Waits until no setup program started from a working folder runs in
+    the launcher's prefix; other prefixes' runs are not looked at."""
     # Its Windows path as ps shows it: the folder, a separator, the program.
     pattern = payload().work_folder + "." + payload().setup_program.replace(".", r"\.")
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
-        if subprocess.run(["pgrep", "-f", pattern], stdout=subprocess.DEVNULL).returncode:
+        found = subprocess.run(["pgrep", "-f", pattern], stdout=subprocess.PIPE, text=True).stdout.split()
+        if not any(_runs_in_prefix(pid, launcher_prefix()) for pid in found):
             return
         time.sleep(0.05)
     raise TimeoutError("the started setup program did not end")
