@@ -8,7 +8,8 @@ import os
 import shutil
 import sys
 
-import wine_runner as wine
+import launcher_runs as wine
+import wine_runner
 
 REPORT = "setup-report.txt"
 
@@ -50,7 +51,7 @@ def main(program, demo_set):
         if not os.path.exists(path):
             verdict, all_equal = "MISSING", False
         elif filecmp.cmp(path, source, shallow=False):
-            verdict = "equal to its source " + os.path.relpath(source, wine.ROOT)
+            verdict = "equal to its source " + os.path.relpath(source, wine_runner.ROOT)
         else:
             verdict, all_equal = "DIFFERS from its source " + source, False
         size = os.path.getsize(path) if os.path.exists(path) else 0

@@ -10,7 +10,7 @@ import sys
 import time
 import zlib
 
-import wine_runner as wine
+import launcher_runs as wine
 
 REPORT = "setup-report.txt"
 

@@ -18,6 +18,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 source "$here/../shell_checks.sh"
+source "$here/../../scripts/payload_table.sh"
+
+table=$(dirname "$demo_launcher")/payload_table.txt
+rows=$(payload_rows "$table" | wc -l)
+compressed_rows=$(payload_rows "$table" | grep -c '[^|]$')
 
 # stdout without the CR of Windows programs' line ends.
 out() { tr -d '\r' <"$work/stdout"; }
@@ -37,7 +42,7 @@ done
 # The demo set written into the stub is the build's own launcher, byte for byte.
 run 0 build --stub "$stub" "$demo_set" "$work/demo.exe"
 cmp -s "$work/demo.exe" "$demo_launcher" || fail "hzl build of the demo set differs from the build's launcher"
-[ "$(out | grep -c '^payload: ')" -eq 7 ] || fail "hzl build printed: $(out)"
+[ "$(out | grep -c '^payload: ')" -eq "$rows" ] || fail "hzl build printed: $(out)"
 
 # Readers of their own find a sound image with the set in its resources.
 python3 "$here/pe_check.py" "$work/demo.exe" || fail "pe_check found faults in the demo launcher"
@@ -48,14 +53,15 @@ while IFS='|' read -r _ name _; do
     resource=$((resource + 1))
     wrestool -x --raw --type=FILE --name="TEST$resource" "$work/demo.exe" >"$work/resource" 2>/dev/null
     cmp -s "$work/resource" "$demo_set/$name" || fail "wrestool: TEST$resource is not $name"
-done < <(sed -n 's/^row=//p' "$(dirname "$demo_launcher")/payload_table.txt")
+done < <(payload_rows "$table")
 
 # list: the digest, no signature, the strings, every row expanding cleanly.
 run 0 list "$work/demo.exe"
 out | grep -qx "sha-256:  $(sha256sum "$work/demo.exe" | cut -d' ' -f1)" || fail "list shows another digest: $(out)"
 out | grep -qx 'signed:   no' || fail "list shows a signature: $(out)"
 out | grep -qE '^  CompanyName +Brenvik Software$' || fail "list shows no company: $(out)"
-[ "$(out | grep -c ', expands cleanly$')" -eq 4 ] || fail "list does not show four clean expansions: $(out)"
+[ "$(out | grep -c ', expands cleanly$')" -eq "$compressed_rows" ] ||
+    fail "list does not show $compressed_rows clean expansions: $(out)"
 out | grep -qE '^  TEST4  Liesmich.txt +[0-9]+ bytes$' || fail "list shows no plain row: $(out)"
 
 # unpack writes the seven files, and with --expand the expanded ones.
@@ -66,7 +72,7 @@ while IFS='|' read -r _ name plain; do
         "${hzl[@]}" expand "$demo_set/$name" "$work/expected" >/dev/null 2>&1
         cmp -s "$work/unpacked/$plain" "$work/expected" || fail "unpack --expand: $plain differs"
     fi
-done < <(sed -n 's/^row=//p' "$(dirname "$demo_launcher")/payload_table.txt")
+done < <(payload_rows "$table")
 
 # Another icon and other version strings, non-ASCII ones among them.
 sed 's/f/c/g' "$here/../../payload/mainicon.txt" >"$work/icon.txt"

@@ -14,10 +14,11 @@ table=$4
 rm -rf "$scratch"
 mkdir -p "$scratch"
 source "$(dirname "$0")/../shell_checks.sh"
+source "$(dirname "$0")/../../scripts/payload_table.sh"
 
 # The payload rows in table order: the resource, the name in the set, and for
 # a compressed row the plain file it may be given as.
-mapfile -t rows < <(sed -n 's/^row=//p' "$table")
+mapfile -t rows < <(payload_rows "$table")
 [ "${#rows[@]}" -gt 0 ] || { echo "no payload rows in $table" >&2; exit 1; }
 
 # given_file NAME FILE: a file of the set as the packager gives it; for a

@@ -9,8 +9,8 @@ import unittest
 import zlib
 
 import wine_forge
-import wine_runner as wine
-from wine_runner import windows_path
+import launcher_runs as wine
+from launcher_runs import windows_path
 
 VARIANTS = os.environ["LAUNCHER_VARIANTS"]
 TEST_SET = os.environ["TEST_SET"]
@@ -673,9 +673,7 @@ class DemoSetChecks:
 def try_change(*args):
     """Tries a change from another Windows process; 0 or the error code."""
     program = os.environ["TRY_CHANGE"]
-    return subprocess.run([wine.wine_loader(program), program, *args], env=wine.launcher_env(),
-                          stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                          timeout=wine.START_TIMEOUT).returncode
+    return wine.run_program(program, *args)
 
 
 # The program's CreateFileA calls: the payload rows, then the expansion's
