@@ -10,8 +10,7 @@ short path as the directory, as the launcher does. Windows starts
 a program by its short path whatever the length of the long one; the value
 printed is what ShellExecuteA returned (33: started, 2: file not found).
 The copies are named as the launcher's setup program, and the runs share a
-prefix in the first build's folder. Each 32-bit run takes a minute or more
-where qemu runs 32-bit code."""
+prefix in the first build's folder."""
 import os
 import shutil
 import subprocess

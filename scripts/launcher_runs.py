@@ -5,9 +5,8 @@ made (WINEDEBUG=+relay, filtered to the calls listed in RELAY_CALLS).
 
 All runs share one Wine prefix (WINE_LAUNCHER_PREFIX), with one wineserver
 kept alive for the whole test program, so a 64-bit run costs a fraction of a
-second. Where qemu-user runs 32-bit code, each 32-bit start costs about a
-minute instead; WINE_START_TIMEOUT then gives the seconds that one start may
-take. Each run gets a fresh temporary folder: the prefix's T: drive points at
+second. Where qemu-user runs 32-bit code, WINE_START_TIMEOUT gives the
+seconds that one run may take. Each run gets a fresh temporary folder: the prefix's T: drive points at
 it, and TMP and TEMP are T:\\ unless a run asks for another value. Runs
 therefore must not overlap (ctest keeps them apart with a resource lock).
 The payload table of the launcher's build comes from PAYLOAD_TABLE.

@@ -564,11 +564,12 @@ class SafeFormTest(unittest.TestCase):
             # Wine cannot start a program by a short path whose long form,
             # with its folder as the directory, reaches MAX_PATH
             # (launch_probe.py shows it); Windows can. The set is written and
-            # expanded all the same, and only the launch's box may follow.
+            # expanded all the same, and only the launch's box may follow,
+            # with 2 or 3 from 64-bit Wine and 11 from 32-bit Wine.
             (box,) = boxes
             self.assertRegex(box.arg(1), rb"^Exception EOSError im Modul BrenvikServerSetup\.exe bei [0-9A-F]{8}\.\n"
                                          rb"Kann Datei T:\\\S+\\" + re.escape(SETUP_EXE.encode("ascii"))
-                                         + rb" nicht ausf\xfchren \(Fehler [23]\)\.\Z")
+                                         + rb" nicht ausf\xfchren \(Fehler (?:2|3|11)\)\.\Z")
             self.assertEqual(len(result.named("ShellExecuteA")), 1)
         else:
             self.assertEqual(result.exit_code, 0, boxes)
@@ -855,33 +856,9 @@ class DemoSetTest(DemoSetChecks, unittest.TestCase):
         self.check_whole_job()
 
 
-class SmokeTest(DemoSetChecks, FailureChecks, unittest.TestCase):
-    """The few runs that the 32-bit build makes where each start of a 32-bit
-    program costs about a minute: the whole job (with the order of the first
-    calls and the lock), one row of the payload, the expansion's failure and
-    the launch's, and a hard link planted as the setup program. The forged
-    files are left to the 64-bit suite: hold_at_call does not stop a 32-bit
-    program under qemu."""
-
-    @unittest.skipUnless(os.path.exists(os.path.join(os.environ["DEMO_SET"], "sources.txt")),
-                         "the launcher carries a packager's set, not the demo set")
-    def test_whole_job(self):
-        self.check_whole_job()
-
-    def test_failures(self):
-        self.check_failures({"file where the working folder should be", "stream cut short"})
-
-    def test_setup_program_that_cannot_be_started(self):
-        self.check_setup_program_that_cannot_be_started()
-
-    def test_hard_link_planted_as_setup_exe(self):
-        check_hard_links(self, (SETUP_EXE,))
-
-
 class HzlBuildTest(DemoSetChecks, unittest.TestCase):
     """A launcher that the host's hzl build writes from the stub and the demo
-    set, in a folder of its own, does the whole job; it runs in the 32-bit
-    smoke set too."""
+    set, in a folder of its own, does the whole job."""
 
     @unittest.skipUnless(os.path.exists(os.path.join(os.environ["DEMO_SET"], "sources.txt")),
                          "the launcher carries a packager's set, not the demo set")
