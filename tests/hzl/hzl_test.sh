@@ -29,7 +29,8 @@ tr -d '\r' <"$work/stdout" | grep -qxE 'hzl [0-9]+(\.[0-9]+)*' || fail "--versio
 run 0 expand "$fixtures/one.ex_" "$work/one"
 [ "$(cat "$work/one")" = "A" ] || fail "one.ex_ did not expand to A"
 run 0 expand "$fixtures/report_setup32.ex_" "$work/report.exe"
-[ "$(stat -c %s "$work/report.exe")" -eq 15360 ] || fail "report_setup32.ex_ expanded to the wrong size"
+size=$(awk -F'|' '$1 == "report_setup32.ex_" { print $2 }' "$fixtures/expansions.txt")
+[ "$(stat -c %s "$work/report.exe")" -eq "$size" ] || fail "report_setup32.ex_ expanded to the wrong size"
 
 # A program packed at either effort expands to itself.
 for effort in "" "--fast"; do

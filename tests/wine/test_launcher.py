@@ -65,16 +65,16 @@ def set_bytes(name, variant="basic"):
 
 
 def fixture_expansion():
-    """The expanded size and CRC-32 that the fixtures' README table gives for
-    the program packed in SETUP_FIXTURE."""
-    readme = os.path.join(os.path.dirname(SETUP_FIXTURE), "README.md")
+    """The expanded size and CRC-32 that the fixtures' table of expansions
+    gives for the program packed in SETUP_FIXTURE."""
+    table = os.path.join(os.path.dirname(SETUP_FIXTURE), "expansions.txt")
     name = os.path.basename(SETUP_FIXTURE)
-    with open(readme, encoding="utf-8") as f:
+    with open(table, encoding="utf-8") as f:
         for line in f:
-            cells = [cell.strip() for cell in line.split("|")]
-            if len(cells) >= 5 and cells[1] == name:
-                return int(cells[3]), int(cells[4], 16)
-    raise AssertionError(f"{readme} gives no size and CRC-32 for {name}")
+            cells = line.strip().split("|")
+            if not line.startswith("#") and cells[0] == name:
+                return int(cells[1]), int(cells[2], 16)
+    raise AssertionError(f"{table} gives no size and CRC-32 for {name}")
 
 
 def image_line(program):
