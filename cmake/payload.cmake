@@ -121,11 +121,11 @@ function(pack_payload_file input output)
         VERBATIM)
 endfunction()
 
-# A launcher program linked with the given payload files (seven, in table
-# order; "-" leaves a row out) and icon, named NAME.exe (BrenvikServerSetup
-# when not given) in OUTPUT_DIR. With no payload files it is the stub that
-# hzl build writes launchers from; with files it is one of the tests'
-# variants, whose sets are broken on purpose.
+# A launcher program linked with the given payload files (one for each row
+# of the payload table, in table order; "-" leaves a row out) and icon, named
+# NAME.exe (BrenvikServerSetup when not given) in OUTPUT_DIR. Without FILES
+# it is the stub that hzl build writes launchers from; with files it is one
+# of the tests' variants, whose sets are broken on purpose.
 function(add_launcher target)
     cmake_parse_arguments(ARG "" "OUTPUT_DIR;ICON;NAME" "FILES" ${ARGN})
     if(NOT ARG_NAME)
@@ -135,7 +135,10 @@ function(add_launcher target)
     set(index 0)
     foreach(row IN LISTS PAYLOAD_ROWS)
         payload_row("${row}" resource name plain)
-        list(GET ARG_FILES ${index} file)
+        set(file "-")
+        if(ARG_FILES)
+            list(GET ARG_FILES ${index} file)
+        endif()
         if(NOT file STREQUAL "-")
             # Stored in capitals, as resource compilers store names.
             string(TOUPPER ${resource} stored)

@@ -8,11 +8,6 @@ void BoundedBytes::Require(std::uint64_t offset, std::uint64_t size, const char*
     }
 }
 
-std::uint8_t BoundedBytes::U8(std::uint64_t offset, const char* what) const {
-    Require(offset, 1, what);
-    return bytes_[static_cast<std::size_t>(offset)];
-}
-
 std::uint16_t BoundedBytes::U16(std::uint64_t offset, const char* what) const {
     Require(offset, 2, what);
     const auto at = static_cast<std::size_t>(offset);

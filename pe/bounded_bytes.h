@@ -13,14 +13,12 @@ class BoundedBytes {
 public:
     explicit BoundedBytes(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
 
-    std::size_t Size() const { return bytes_.size(); }
     const std::uint8_t* Data() const { return bytes_.data(); }
 
     // Raises EImageError("<what> lies outside the file") unless the size
     // bytes at offset lie inside the buffer.
     void Require(std::uint64_t offset, std::uint64_t size, const char* what) const;
 
-    std::uint8_t U8(std::uint64_t offset, const char* what) const;
     std::uint16_t U16(std::uint64_t offset, const char* what) const;
     std::uint32_t U32(std::uint64_t offset, const char* what) const;
 

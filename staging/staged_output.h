@@ -30,9 +30,8 @@ public:
     StagedOutput(const StagedOutput&) = delete;
     StagedOutput& operator=(const StagedOutput&) = delete;
 
-    // Where to write the output, and what the failure texts name.
+    // Where to write the output.
     const std::string& TemporaryPath() const { return temporaryPath_; }
-    const std::string& TargetPath() const { return targetPath_; }
 
     // Renames the written temporary file to the target, replacing a file
     // there. Raises EStagedOutputError when that fails; the temporary file is

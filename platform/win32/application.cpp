@@ -18,7 +18,7 @@ std::string ModuleBaseName(HINSTANCE instance) {
 
 TApplication* Application = nullptr;
 
-TApplication::TApplication(HINSTANCE instance) : title_(ModuleBaseName(instance)) {
+TApplication::TApplication(HINSTANCE instance) {
     WNDCLASSA windowClass = {};
     windowClass.lpfnWndProc = DefWindowProcA;
     windowClass.hInstance = instance;
@@ -29,7 +29,7 @@ TApplication::TApplication(HINSTANCE instance) : title_(ModuleBaseName(instance)
 
     const int left = GetSystemMetrics(SM_CXSCREEN) / 2;
     const int top = GetSystemMetrics(SM_CYSCREEN) / 2;
-    window_ = CreateWindowExA(0, WindowClassName, title_.c_str(),
+    window_ = CreateWindowExA(0, WindowClassName, ModuleBaseName(instance).c_str(),
                               WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE,
                               left, top, 0, 0, nullptr, nullptr, instance, nullptr);
 }
@@ -41,8 +41,7 @@ TApplication::~TApplication() {
 void TApplication::Initialize() {}
 
 void TApplication::SetTitle(const std::string& title) {
-    title_ = title;
-    if (window_ != nullptr) SetWindowTextA(window_, title_.c_str());
+    if (window_ != nullptr) SetWindowTextA(window_, title.c_str());
 }
 
 void TApplication::Run() {}

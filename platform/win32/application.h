@@ -7,7 +7,7 @@
 // The application object and its window: a visible top-level pop-up window
 // of zero size in the middle of the screen, whose caption is the title. It
 // gives the process its taskbar entry. A window that cannot be created (Wine
-// without a display, for one) is passed over; the title is then kept alone.
+// without a display, for one) is passed over, and with it the title.
 class TApplication {
 public:
     explicit TApplication(HINSTANCE instance);
@@ -18,13 +18,11 @@ public:
     // Calls the start-up hook; none is ever registered, so it changes nothing.
     void Initialize();
     void SetTitle(const std::string& title);
-    const std::string& Title() const { return title_; }
     // Runs until the main form closes; with no main form it returns at once.
     void Run();
 
 private:
     HWND window_ = nullptr;
-    std::string title_;
 };
 
 // The one application object, created by the start-up before the program runs.

@@ -49,6 +49,17 @@ protected:
         ASSERT_GT(ExpandIo.inputHandle, 0);
     }
 
+    // Starts afresh with an input of `size` pattern bytes open for reading,
+    // in a file named after `name` and the size; returns the bytes.
+    Bytes StartWithInput(const std::string& name, std::size_t size) {
+        StartState();
+        const Bytes content = Pattern(size);
+        const std::string path = folder.File(name + std::to_string(size));
+        WriteBytes(path, content);
+        OpenInput(path);
+        return content;
+    }
+
     void CreateOutput(const std::string& path) {
         ExpandIo.outputPath = path;
         ExpandIo.outputHandle = FileCreate(path);
@@ -61,11 +72,7 @@ protected:
 TEST_F(BufferedIo, ReadServesEveryByteThenNothing) {
     for (const std::size_t size : {0u, 1u, 32767u, 32768u, 32769u, 65536u, 70000u}) {
         SCOPED_TRACE(size);
-        StartState();
-        const Bytes content = Pattern(size);
-        const std::string path = folder.File("in" + std::to_string(size));
-        WriteBytes(path, content);
-        OpenInput(path);
+        const Bytes content = StartWithInput("in", size);
 
         Bytes served;
         std::uint16_t got = 1;
@@ -96,11 +103,7 @@ TEST_F(BufferedIo, ReadServesEveryByteThenNothing) {
 TEST_F(BufferedIo, TakeIfHeldServesWhatCallsWouldAndDeclinesAtEachRefill) {
     for (const std::size_t size : {0u, 1u, 32767u, 32768u, 32769u, 70000u}) {
         SCOPED_TRACE(size);
-        StartState();
-        const Bytes content = Pattern(size);
-        const std::string path = folder.File("take" + std::to_string(size));
-        WriteBytes(path, content);
-        OpenInput(path);
+        const Bytes content = StartWithInput("take", size);
 
         BufferedReader reader;
         Bytes served;

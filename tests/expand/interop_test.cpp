@@ -1,6 +1,12 @@
-// Streams written by a third-party -lh1- encoder expand byte for byte; the
-// fixtures' README says how each was made.
+// Streams written by a third-party -lh1- encoder expand byte for byte: to
+// the size and CRC-32 that the fixtures' table of expansions gives for each
+// (its README says how each was made).
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "expand_file.h"
 #include "test_files.h"
@@ -8,26 +14,33 @@
 namespace {
 
 struct Fixture {
-    const char* name;
+    std::string name;
     std::size_t expandedSize;
     std::uint32_t crc32;
 };
 
+// The fixtures' table of expansions, "file|expanded size|CRC-32" a line;
+// lines beginning with '#' are comments.
+std::vector<Fixture> ReadExpansions(const std::string& path) {
+    std::ifstream table(path);
+    std::vector<Fixture> fixtures;
+    std::string line;
+    while (std::getline(table, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string name, size, crc;
+        std::getline(fields, name, '|');
+        std::getline(fields, size, '|');
+        std::getline(fields, crc);
+        fixtures.push_back({name, static_cast<std::size_t>(std::stoull(size)),
+                            static_cast<std::uint32_t>(std::stoul(crc, nullptr, 16))});
+    }
+    return fixtures;
+}
+
 TEST(Interop, ThirdPartyStreamsExpandExactly) {
-    const Fixture fixtures[] = {
-        {"empty.ex_", 0, 0x00000000},
-        {"one.ex_", 1, 0xd3d99e8b},
-        {"words4095.ex_", 4095, 0x646d7d91},
-        {"words4096.ex_", 4096, 0x95d84a00},
-        {"words4097.ex_", 4097, 0x4564a2e1},
-        {"words32768.ex_", 32768, 0x7115b665},
-        {"words32769.ex_", 32769, 0x48864340},
-        {"noise40000.ex_", 40000, 0x01e06199},
-        {"runs100000.ex_", 100000, 0xcfa6a068},
-        {"report_setup32.ex_", 15360, 0x206d34e9},
-        {"report_setup64.ex_", 15872, 0x841fc241},
-        {"msvcp70.ex_", 3396899, 0x45eb51ea},
-    };
+    const std::vector<Fixture> fixtures = ReadExpansions(FixturePath("expansions.txt"));
+    ASSERT_FALSE(fixtures.empty()) << FixturePath("expansions.txt");
     TempFolder folder;
     for (const Fixture& f : fixtures) {
         SCOPED_TRACE(f.name);

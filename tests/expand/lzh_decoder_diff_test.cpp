@@ -117,24 +117,29 @@ Trace Decode(Decoder decoder, const DecodeRun& run) {
     return trace;
 }
 
-// Compares the fast decoders' traces with the plain one's, naming the first
-// call that differs rather than printing whole traces.
+// Compares a fast decoder's trace with the plain one's, naming the first
+// of its entries (a "call" or an "event") that differs rather than printing
+// whole traces.
+void ExpectSameTrace(const Trace& fast, const Trace& plain, const std::string& entry) {
+    std::size_t same = 0;
+    while (same < plain.calls.size() && same < fast.calls.size() && plain.calls[same] == fast.calls[same]) {
+        ++same;
+    }
+    EXPECT_TRUE(same == plain.calls.size() && same == fast.calls.size())
+        << entry << "s differ from " << entry << " " << same << " on (plain " << plain.calls.size() << " "
+        << entry << "s, fast " << fast.calls.size() << ")";
+    EXPECT_EQ(fast.result, plain.result);
+    EXPECT_EQ(fast.failure, plain.failure);
+}
+
+// Compares the fast decoders' traces with the plain one's.
 void ExpectSameAsPlain(const DecodeRun& run, const std::string& label) {
     SCOPED_TRACE(label + ", expanded size " + std::to_string(run.expandedSize));
     const Trace plain = Decode(PlainLzhDecode, run);
     for (const auto& [name, decoder] : {std::pair<const char*, Decoder>{"LzhDecode", LzhDecode},
                                        {"LzhDecodeWith", InlineLzhDecode}}) {
         SCOPED_TRACE(name);
-        const Trace fast = Decode(decoder, run);
-        std::size_t same = 0;
-        while (same < plain.calls.size() && same < fast.calls.size() && plain.calls[same] == fast.calls[same]) {
-            ++same;
-        }
-        EXPECT_TRUE(same == plain.calls.size() && same == fast.calls.size())
-            << "calls differ from call " << same << " on (plain " << plain.calls.size() << " calls, fast "
-            << fast.calls.size() << ")";
-        EXPECT_EQ(fast.result, plain.result);
-        EXPECT_EQ(fast.failure, plain.failure);
+        ExpectSameTrace(Decode(decoder, run), plain, "call");
     }
 }
 
@@ -369,16 +374,7 @@ void ExpectHeldSameAsPlain(const HeldRun& run, const std::string& label) {
     SCOPED_TRACE(label + ", expanded size " + std::to_string(run.decode.expandedSize) + ", refills of " +
                  std::to_string(run.refillSize));
     const Trace plain = DecodeHeld(run, false);
-    const Trace fast = DecodeHeld(run, true);
-    std::size_t same = 0;
-    while (same < plain.calls.size() && same < fast.calls.size() && plain.calls[same] == fast.calls[same]) {
-        ++same;
-    }
-    EXPECT_TRUE(same == plain.calls.size() && same == fast.calls.size())
-        << "events differ from event " << same << " on (plain " << plain.calls.size() << " events, fast "
-        << fast.calls.size() << ")";
-    EXPECT_EQ(fast.result, plain.result);
-    EXPECT_EQ(fast.failure, plain.failure);
+    ExpectSameTrace(DecodeHeld(run, true), plain, "event");
 }
 
 TEST(LzhDecodeDiff, HeldSourceAndInPlaceSinkOnValidCutAndFlippedStreams) {

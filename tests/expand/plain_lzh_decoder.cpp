@@ -53,23 +53,21 @@ void FillBitBuf(LzhState& state) {
     }
 }
 
-// Next bit of the stream.
-unsigned ReadBit(LzhState& state) {
+// The next n (1 to 8) bits of the stream, the first one as the most
+// significant.
+unsigned TakeBits(LzhState& state, unsigned n) {
     FillBitBuf(state);
-    const unsigned bit = state.BitBuf >> 15;
-    state.BitBuf = static_cast<std::uint16_t>(state.BitBuf << 1);
-    state.BitCount = static_cast<std::uint8_t>(state.BitCount - 1);
-    return bit;
-}
-
-// Next 8 bits of the stream, the first one as the most significant.
-unsigned Read8Bits(LzhState& state) {
-    FillBitBuf(state);
-    const unsigned bits = state.BitBuf >> 8;
-    state.BitBuf = static_cast<std::uint16_t>(state.BitBuf << 8);
-    state.BitCount = static_cast<std::uint8_t>(state.BitCount - 8);
+    const unsigned bits = state.BitBuf >> (16 - n);
+    state.BitBuf = static_cast<std::uint16_t>(state.BitBuf << n);
+    state.BitCount = static_cast<std::uint8_t>(state.BitCount - n);
     return bits;
 }
+
+// Next bit of the stream.
+unsigned ReadBit(LzhState& state) { return TakeBits(state, 1); }
+
+// Next 8 bits of the stream.
+unsigned Read8Bits(LzhState& state) { return TakeBits(state, 8); }
 
 // Walks the tree from the root along the stream's bits to a leaf, then
 // updates the model with that leaf's symbol.

@@ -29,7 +29,8 @@ tr -d '\r' <"$work/stdout" | grep -qxE 'hzl [0-9]+(\.[0-9]+)*' || fail "--versio
 run 0 expand "$fixtures/one.ex_" "$work/one"
 [ "$(cat "$work/one")" = "A" ] || fail "one.ex_ did not expand to A"
 run 0 expand "$fixtures/report_setup32.ex_" "$work/report.exe"
-[ "$(stat -c %s "$work/report.exe")" -eq 15360 ] || fail "report_setup32.ex_ expanded to the wrong size"
+size=$(awk -F'|' '$1 == "report_setup32.ex_" { print $2 }' "$fixtures/expansions.txt")
+[ "$(stat -c %s "$work/report.exe")" -eq "$size" ] || fail "report_setup32.ex_ expanded to the wrong size"
 
 # A program packed at either effort expands to itself.
 for effort in "" "--fast"; do
@@ -51,10 +52,20 @@ expect_stderr "hzl: Lzrw1 : ERROR READING FROM $work/short.ex_ !"
 [ ! -e "$work/out" ] || fail "output left after a short header"
 
 printf '!HZL\003\000\000\000' >"$work/empty3.ex_"
-echo stale >"$work/out"
 run 1 expand "$work/empty3.ex_" "$work/out"
 expect_stderr "hzl: Lzrw1/LZH : UNEXPECTED END OF $work/empty3.ex_ !"
 [ ! -e "$work/out" ] || fail "output left after a stream cut short"
+
+# A failed expansion or pack leaves an older output as it was, with no
+# temporary file beside it (command | input).
+mkdir "$work/older"
+for row in "expand|$work/empty3.ex_" "expand|$work/short.ex_" "expand|$work/missing.ex_" "pack|$work/missing"; do
+    IFS='|' read -r command input <<<"$row"
+    echo older >"$work/older/out"
+    run 1 "$command" "$input" "$work/older/out"
+    [ "$(cat "$work/older/out")" = older ] || fail "a failed $command of $input changed the older output"
+    [ "$(ls -A "$work/older")" = out ] || fail "a failed $command of $input left $(ls -A "$work/older")"
+done
 
 # info.
 run 0 info "$fixtures/words4096.ex_"

@@ -73,12 +73,13 @@ echo older >"$work/out"
 run 1 pack "$work/missing" "$work/out"
 [ "$(cat "$work/out")" = "older" ] || fail "a failed pack changed the older output"
 
-# A failed expansion leaves no temporary file either, and a successful one
-# replaces an older output.
+# A failed expansion leaves no temporary file either, and the older output
+# as it was; a successful one replaces it.
 printf 'MZ\220\000\003\000\000\000' >"$work/plain.exe"
 run 1 expand "$work/plain.exe" "$work/out"
 expect_stderr "hzl: Lzrw1 : $work/plain.exe : NOT A COMPRESSED FILE !"
-expect_files plain plain.exe plain.pa_
+expect_files out plain plain.exe plain.pa_
+[ "$(cat "$work/out")" = "older" ] || fail "a failed expansion changed the older output"
 echo older >"$work/out"
 run 0 expand "$work/plain.pa_" "$work/out"
 cmp -s "$work/plain" "$work/out" || fail "expand did not replace the older output"

@@ -65,16 +65,16 @@ def set_bytes(name, variant="basic"):
 
 
 def fixture_expansion():
-    """The expanded size and CRC-32 that the fixtures' README table gives for
-    the program packed in SETUP_FIXTURE."""
-    readme = os.path.join(os.path.dirname(SETUP_FIXTURE), "README.md")
+    """The expanded size and CRC-32 that the fixtures' table of expansions
+    gives for the program packed in SETUP_FIXTURE."""
+    table = os.path.join(os.path.dirname(SETUP_FIXTURE), "expansions.txt")
     name = os.path.basename(SETUP_FIXTURE)
-    with open(readme, encoding="utf-8") as f:
+    with open(table, encoding="utf-8") as f:
         for line in f:
-            cells = [cell.strip() for cell in line.split("|")]
-            if len(cells) >= 5 and cells[1] == name:
-                return int(cells[3]), int(cells[4], 16)
-    raise AssertionError(f"{readme} gives no size and CRC-32 for {name}")
+            cells = line.strip().split("|")
+            if not line.startswith("#") and cells[0] == name:
+                return int(cells[1]), int(cells[2], 16)
+    raise AssertionError(f"{table} gives no size and CRC-32 for {name}")
 
 
 def image_line(program):
@@ -117,9 +117,12 @@ def check_lock(test, result):
 
 
 def box_pattern(class_name, message):
-    """The error box's text as a pattern: any 8 hex digits as the address."""
-    return re.compile(re.escape(f"Exception {class_name} im Modul BrenvikServerSetup.exe bei ".encode("ascii"))
-                      + rb"[0-9A-F]{8}" + re.escape(b".\n" + message) + rb"\Z")
+    """The error box's text as a pattern: any 8 hex digits as the address.
+    The message is given as its bytes, or as a pattern of them."""
+    if not isinstance(message, re.Pattern):
+        message = re.compile(re.escape(message))
+    return re.compile(rb"\A" + re.escape(f"Exception {class_name} im Modul BrenvikServerSetup.exe bei ".encode("ascii"))
+                      + rb"[0-9A-F]{8}" + re.escape(b".\n") + message.pattern + rb"\Z")
 
 
 def setUpModule():
@@ -285,10 +288,19 @@ def stale_setup(temp):
     work_file(temp, SETUP_EXE, OLD)
 
 
+# tmpfs counts its size in whole pages, a file taking as many as it touches.
+PAGE = os.sysconf("SC_PAGE_SIZE")
+
+
+def pages(size):
+    return -(-size // PAGE)
+
+
 def full_volume(size):
-    """A case's setup: the temporary folder on a volume of the given size."""
+    """A case's setup: the temporary folder on a volume of the given size in
+    bytes."""
     def mount(temp):
-        return wine.small_volume(temp, size)
+        return wine.small_volume(temp, str(size))
     return mount
 
 
@@ -306,7 +318,15 @@ def path_text(*names):
 
 
 ALL_ROWS = list(range(1, len(PAYLOAD_FILES) + 1))
-FIRST, TEXT, HELD_TEXT = PAYLOAD_FILES[0], PAYLOAD_FILES[3], PAYLOAD_FILES[4]
+FIRST = PAYLOAD_FILES[0]
+# Two rows that are neither packed nor read by the setup program.
+TEXT, HELD_TEXT = [row.file for row in TABLE.rows if not row.plain][:2]
+# The row that the variant no_test4 leaves out (0-based).
+LEFT_OUT_ROW = 3
+# A volume that holds the rows of the set and the setup program but for its
+# last page.
+ALL_BUT_THE_SETUP_PROGRAM = (sum(pages(len(set_bytes(name))) for name in PAYLOAD_FILES)
+                             + pages(fixture_expansion()[0]) - 1) * PAGE
 NOT_REMOVABLE = b"Kann den Arbeitsordner " + windows_path(WORK) + b" nicht entfernen."
 
 # A way for the run to fail: the variant run, the setup of the temporary
@@ -318,7 +338,8 @@ FAILURES = [
     Failure("file where the working folder should be", "basic", file_in_place_of_folder,
             "EFCreateError", b"Kann Datei " + path_text(FIRST) + b" nicht erstellen.", [], {}),
     Failure("build without the fourth row", "no_test4", None,
-            "EResNotFound", b"Ressource " + TABLE.rows[3].resource.encode() + b" nicht gefunden.", [1, 2, 3], {}),
+            "EResNotFound", b"Ressource " + TABLE.rows[LEFT_OUT_ROW].resource.encode() + b" nicht gefunden.",
+            ALL_ROWS[:LEFT_OUT_ROW], {}),
     # A file of an earlier run that cannot be removed stops the run before
     # anything is written.
     Failure("read-only payload file", "basic", read_only(TEXT), "EOSError", NOT_REMOVABLE, [], {TEXT: OLD}),
@@ -331,8 +352,7 @@ FAILURES = [
             {SETUP_EXE: OLD}),
     Failure("read-only setup program from an earlier run", "basic", read_only(SETUP_EXE), "EOSError", NOT_REMOVABLE,
             [], {SETUP_EXE: OLD}),
-    # The seven rows take seven pages of the volume, the setup program would take four more.
-    Failure("full disk while the setup program is written", "basic", full_volume("36k"),
+    Failure("full disk while the setup program is written", "basic", full_volume(ALL_BUT_THE_SETUP_PROGRAM),
             "ELzrw1Exception", b"Lzrw1 : ERROR WRITING TO " + path_text(SETUP_EXE) + b" !.", ALL_ROWS,
             {SETUP_EXE: None}),
     Failure("temporary folder on a drive that does not exist", "basic", temp_on_missing_drive,
@@ -469,6 +489,7 @@ class SafeFormTest(unittest.TestCase):
             f.write(b"MZ planted")
         with open(os.path.join(temp, "beside.txt"), "wb") as f:
             f.write(OLD)
+        planted = sum(len(folders) + len(files) for _, folders, files in os.walk(os.path.join(temp, WORK)))
         result = wine.run(launcher("basic"), temp)
         wine.wait_for_setup_program()
         self.assertEqual(result.exit_code, 0)
@@ -481,7 +502,7 @@ class SafeFormTest(unittest.TestCase):
         # deleted through its own handle, before the first payload file.
         names = [c.name for c in result.calls]
         deletions = [c for c in result.named("SetFileInformationByHandle") if c.retval]
-        self.assertEqual(len(deletions), 5)
+        self.assertEqual(len(deletions), planted + 1)
         self.assertLess(names.index("SetFileInformationByHandle"), names.index("CreateFileA"))
 
     def test_entries_are_removed_as_themselves(self):
@@ -515,6 +536,8 @@ class SafeFormTest(unittest.TestCase):
         self.assertEqual(result.named("CreateFileA"), [])
         self.assertEqual(result.named("ShellExecuteA"), [])
         self.assertEqual(os.listdir(target), ["keep.txt"])
+        with open(os.path.join(target, "keep.txt"), "rb") as f:
+            self.assertEqual(f.read(), OLD)
 
     def make_target(self, temp):
         target = os.path.join(temp, "target")
@@ -541,17 +564,10 @@ class SafeFormTest(unittest.TestCase):
 
     def test_symbolic_link_planted_as_a_payload_file_is_refused(self):
         temp = wine.new_temp("file-link")
-        outside = outside_file(temp)
+        target = self.make_target(temp)
         os.makedirs(os.path.join(temp, WORK))
-        os.symlink(outside, os.path.join(temp, WORK, SETUP_EX))
-        result = wine.run(launcher("basic"), temp)
-        self.assertEqual(result.exit_code, 1)
-        (box,) = result.named("MessageBoxA")
-        self.assertRegex(box.arg(1), box_pattern("EOSError", b"Kann " + path_text(SETUP_EX) + b" nicht entfernen."))
-        self.assertEqual(result.named("CreateFileA"), [])
-        self.assertEqual(result.named("ShellExecuteA"), [])
-        with open(outside, "rb") as f:
-            self.assertEqual(f.read(), OLD)
+        os.symlink(os.path.join(target, "keep.txt"), os.path.join(temp, WORK, SETUP_EX))
+        self.check_link_refused(temp, path_text(SETUP_EX), target)
 
     def check_temp_folder(self, label, unix_name, locale=None, launch_by_short_path=False):
         temp = wine.new_temp(label)
@@ -567,9 +583,9 @@ class SafeFormTest(unittest.TestCase):
             # expanded all the same, and only the launch's box may follow,
             # with 2 or 3 from 64-bit Wine and 11 from 32-bit Wine.
             (box,) = boxes
-            self.assertRegex(box.arg(1), rb"^Exception EOSError im Modul BrenvikServerSetup\.exe bei [0-9A-F]{8}\.\n"
-                                         rb"Kann Datei T:\\\S+\\" + re.escape(SETUP_EXE.encode("ascii"))
-                                         + rb" nicht ausf\xfchren \(Fehler (?:2|3|11)\)\.\Z")
+            self.assertRegex(box.arg(1), box_pattern("EOSError", re.compile(
+                b"Kann Datei " + re.escape(TEMP_DRIVE_PATH.encode()) + rb"\S+" + re.escape(b"\\" + SETUP_EXE.encode())
+                + rb" nicht ausf\xfchren \(Fehler (?:2|3|11)\)\.")))
             self.assertEqual(len(result.named("ShellExecuteA")), 1)
         else:
             self.assertEqual(result.exit_code, 0, boxes)
@@ -605,8 +621,13 @@ class SafeFormTest(unittest.TestCase):
 
     @unittest.skipUnless(AS_ROOT, "mounting a small volume needs root")
     def test_short_write(self):
+        # A volume that holds half of the launcher's first payload file.
+        unpacked = wine.new_temp("full-disk-set")
+        subprocess.run([os.environ["HOST_HZL"], "unpack", os.environ["LAUNCHER_DEMO"], unpacked], check=True,
+                       stdout=subprocess.DEVNULL)
+        half = max(1, pages(os.path.getsize(os.path.join(unpacked, FIRST))) // 2) * PAGE
         temp = wine.new_temp("full-disk")
-        with wine.small_volume(temp, "64k"):
+        with wine.small_volume(temp, str(half)):
             result = wine.run(os.environ["LAUNCHER_DEMO"], temp)
             files = result.work_files()
         self.assertEqual(result.exit_code, 1)

@@ -15,8 +15,8 @@ struct BuildRequest {
 };
 
 // hzl build: writes a launcher from the stub and the installation set (see
-// PreparePayloadSet): the seven payload resources, and the icon and version
-// strings asked for, in the stub's resource section; every other byte of the
-// image stays as it was linked. The output appears only when complete.
+// PreparePayloadSet): a payload resource for each row, and the icon and
+// version strings asked for, in the stub's resource section; every other
+// byte of the image stays as it was linked. The output appears only when complete.
 // Returns the exit code; failures are printed on stderr.
 int BuildCommand(const BuildRequest& request);

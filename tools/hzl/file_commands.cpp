@@ -80,15 +80,7 @@ int PackCommand(const std::string& inputPath, const std::string& outputPath, Enc
 int ExpandCommand(const std::string& inputPath, const std::string& outputPath) {
     try {
         StagedOutput output(outputPath);
-        try {
-            DoExpandFile(inputPath, output.TemporaryPath());
-        } catch (const Exception&) {
-            // Like the expansion operation itself, a failed expansion leaves
-            // no file under the output's name, not even an older one.
-            std::error_code ignored;
-            std::filesystem::remove(outputPath, ignored);
-            throw;
-        }
+        DoExpandFile(inputPath, output.TemporaryPath());
         output.Commit();
     } catch (const Exception& failure) {
         return Fail(failure);

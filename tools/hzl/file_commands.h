@@ -1,7 +1,9 @@
 #pragma once
 
 // The commands of hzl that write a file, each through a temporary file
-// beside its output that is renamed into place when complete.
+// beside its output that is renamed into place when complete: a failure
+// leaves no partial file, and an older file under the output's name stays
+// as it was.
 
 #include <string>
 
@@ -12,7 +14,6 @@
 // stderr.
 int PackCommand(const std::string& inputPath, const std::string& outputPath, EncodeEffort effort);
 
-// hzl expand IN OUT: expands the compressed payload file IN into OUT,
-// written beside it under a temporary name and renamed into place. Returns
-// the exit code; failures are printed on stderr.
+// hzl expand IN OUT: expands the compressed payload file IN into OUT.
+// Returns the exit code; failures are printed on stderr.
 int ExpandCommand(const std::string& inputPath, const std::string& outputPath);

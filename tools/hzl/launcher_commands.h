@@ -11,8 +11,9 @@
 // when a row is missing or does not expand; the message is on stderr.
 int ListCommand(const std::string& launcherPath);
 
-// hzl unpack [--expand] LAUNCHER DIR: writes the seven payload files into
-// DIR (made when missing), and with expand also each compressed row's
-// expanded file. Nothing is written unless the launcher carries all seven
-// rows, each inside the file; every file appears only when complete.
+// hzl unpack [--expand] LAUNCHER DIR: writes the payload files into DIR
+// (made when missing), and with expand also each compressed row's expanded
+// file. Nothing is written unless the launcher carries every row of the
+// payload table, each inside the file; every file appears only when
+// complete.
 int UnpackCommand(const std::string& launcherPath, const std::string& folder, bool expand);

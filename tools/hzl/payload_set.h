@@ -14,7 +14,7 @@ struct PayloadFile {
     std::vector<std::uint8_t> bytes;
 };
 
-// The seven files of the installation set in folder, in table order, checked
+// The files of the installation set in folder, in table order, checked
 // as the launcher needs them:
 //   - a row is taken as the folder holds it under its name; a compressed row
 //     that is missing is packed (into scratch) from its plain file;
