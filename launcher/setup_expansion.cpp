@@ -3,10 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include <windows.h>
+
 #include "expand_file.h"
 #include "expand_errors.h"
+#include "handle_guard.h"
 #include "hzl_container.h"
+#include "launcher_errors.h"
 #include "lzh_decode_loop.h"
+#include "sharing_retry.h"
+#include "wide_text.h"
 
 namespace {
 
@@ -32,6 +38,19 @@ struct MemorySink {
 }  // namespace
 
 void ExpandSetupProgram(const std::string& inputPath, const std::string& outputPath) {
+    // The input is held open for reading, with read sharing only, while it
+    // is expanded: a handle that another process opens meanwhile must then
+    // share reading and may only read, so the expansion's own open of the
+    // file, which asks the same, cannot meet a sharing violation. A handle
+    // that was there first, a scanner's, is waited for here.
+    HANDLE input = INVALID_HANDLE_VALUE;
+    const Attempt opened = RetryWhileInUse([&] {
+        input = CreateFileW(ExtendedPath(ToWide(inputPath)).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return AttemptOf(input != INVALID_HANDLE_VALUE);
+    });
+    const HandleGuard held(input);
+    if (opened == Attempt::InUse) throw FileInUse(inputPath);
     DoExpandFile(inputPath, outputPath);
 }
 

@@ -394,6 +394,30 @@ def run_held(program, temp, holder, call, count, action, timeout=START_TIMEOUT):
     return _traced_result(exit_code, _trace_path(temp), temp)
 
 
+def run_watched(program, temp, until, action, timeout=START_TIMEOUT):
+    """Runs the program once, reads its trace as it grows, calls action()
+    once the calls traced so far meet until(calls), and returns what the run
+    did. The action is never called when the run ends first."""
+    path = _trace_path(temp)
+    with open(path, "wb") as trace_file:
+        process = _start_traced([wine_loader(program), program], trace_file)
+        deadline = time.monotonic() + timeout
+        acted = False
+        while process.poll() is None:
+            if not acted:
+                with open(path, "rb") as f:
+                    trace = f.read().decode("latin-1")
+                # Only lines written whole.
+                if until(parse_trace(trace[:trace.rfind("\n") + 1])):
+                    action()
+                    acted = True
+            if time.monotonic() > deadline:
+                process.kill()
+                raise TimeoutError(f"{program} did not end")
+            time.sleep(0.02)
+    return _traced_result(process.wait(), path, temp)
+
+
 def run_together(program, temp, count, timeout=START_TIMEOUT):
     """Starts the program count times at once with the same temporary folder
     and returns what each run did, in the order they were started."""

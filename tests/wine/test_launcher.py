@@ -755,6 +755,74 @@ class RaceTest(unittest.TestCase):
         self.assertEqual(result.named("ShellExecuteA"), [])
 
 
+def in_use(name):
+    """The box of a file that another process still holds after the retries."""
+    return b"Datei " + path_text(name) + b" wird von einem anderen Programm verwendet."
+
+
+def failed_opens(result_calls, path):
+    """The opens of the extended path that failed, in order."""
+    return [c for c in result_calls if c.name == "CreateFileW" and c.arg(0) == path and c.retval is not None
+            and c.retval & 0xFFFFFFFF == 0xFFFFFFFF]
+
+
+class ReleaseChecks:
+    """A file of an earlier run that another process holds without sharing,
+    as a scanner does for a moment, is let go once the launcher's trace
+    shows two failed opens of it: the launcher tries again, removes it and
+    does the whole job."""
+
+    def check_released_after_two_retries(self):
+        temp = wine.new_temp("released")
+        held = extended(WORK, HELD_TEXT)
+        signal = os.path.join(temp, "held")
+        with holding(HELD_TEXT)(temp):
+            result = wine.run_watched(launcher("basic"), temp, lambda calls: len(failed_opens(calls, held)) >= 2,
+                                      lambda: os.remove(signal))
+        wine.wait_for_setup_program()
+        self.assertEqual(result.exit_code, 0, result.named("MessageBoxA"))
+        self.assertEqual(len(result.named("ShellExecuteA")), 1)
+        opens = [c for c in result.calls if c.name == "CreateFileW" and c.arg(0) == held]
+        self.assertGreaterEqual(len(failed_opens(opens, held)), 2)
+        # The last open got the file, and the new one was written.
+        self.assertNotIn(opens[-1], failed_opens(opens, held))
+        self.assertEqual(result.work_files()[HELD_TEXT], set_bytes(HELD_TEXT))
+
+
+# A file of the set that another process opens without sharing while the
+# launcher is held at the count-th call of call, and holds past the
+# launcher's retries: the run ends in the box that names the file in use.
+InUse = collections.namedtuple("InUse", "label call count name")
+IN_USE = [
+    InUse("payload file held before its check", "advapi32.SetSecurityInfo", 1, TEXT),
+    # Held while the last payload file is written, after Setup.ex_.
+    InUse("Setup.ex_ held before its expansion", "kernelbase.CreateFileA", len(PAYLOAD_FILES), SETUP_EX),
+]
+
+
+class InUseTest(ReleaseChecks, unittest.TestCase):
+    """Files that another process holds for a moment, as a scanner does, or
+    for longer."""
+
+    def test_released_after_two_retries(self):
+        self.check_released_after_two_retries()
+
+    def test_held_past_the_retries(self):
+        for case in IN_USE:
+            with self.subTest(case.label), contextlib.ExitStack() as stack:
+                def hold():
+                    # Its signal is not the one of the launcher's hold.
+                    stack.enter_context(wine.held_open(HOLD, path_text(case.name).decode(),
+                                                       os.path.join(wine.RUNS, "race", "file-held"),
+                                                       windows_path("file-held").decode()))
+                _, result = run_held(case.call, case.count, hold)
+                self.assertEqual(result.exit_code, 1)
+                (box,) = result.named("MessageBoxA")
+                self.assertRegex(box.arg(1), box_pattern("EOSError", in_use(case.name)))
+                self.assertEqual(result.named("ShellExecuteA"), [])
+                self.assertGreater(len(failed_opens(result.calls, extended(WORK, case.name))), 2)
+
+
 RUNS_ALREADY = b"Die Installation wird bereits ausgef\xfchrt."
 
 
