@@ -375,6 +375,15 @@ def run(program, temp, timeout=START_TIMEOUT, locale=None):
     return _traced_result(exit_code, _trace_path(temp), temp)
 
 
+def run_with(starter, args, temp, timeout=START_TIMEOUT):
+    """Runs the Windows program starter with args, which starts the program
+    to trace (say, in another window station), and returns what that
+    program did."""
+    with open(_trace_path(temp), "wb") as trace_file:
+        exit_code = _start_traced([wine_loader(starter), starter, *args], trace_file).wait(timeout=timeout)
+    return _traced_result(exit_code, _trace_path(temp), temp)
+
+
 def run_held(program, temp, holder, call, count, action, timeout=START_TIMEOUT):
     """Runs the program once, held by the holder program (hold_at_call) at
     the count-th call of call ("dll.Function"), calls action() while it is

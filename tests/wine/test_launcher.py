@@ -823,6 +823,39 @@ class InUseTest(ReleaseChecks, unittest.TestCase):
                 self.assertGreater(len(failed_opens(result.calls, extended(WORK, case.name))), 2)
 
 
+# A launcher started in a window station by in_window_station: the
+# station, the variant, whether the box is shown, the exit code and whether
+# the setup program is started. A station of the test's own is made as a
+# service's is, not shown.
+Station = collections.namedtuple("Station", "label station variant box exit_code launched")
+STATIONS = [
+    Station("failure on the station that is shown", "WinSta0", "no_test4", True, 1, False),
+    Station("failure on a station that is not shown", "BrenvikHidden", "no_test4", False, 1, False),
+    Station("whole job on a station that is not shown", "BrenvikHidden", "basic", False, 0, True),
+]
+
+
+class NoDesktopTest(unittest.TestCase):
+    """Where no window can be seen (a service's station, session 0), a
+    failure ends the run with exit code 1 and no box, which there would wait
+    for ever; the launch goes as anywhere."""
+
+    def test_window_stations(self):
+        program = os.environ["IN_WINDOW_STATION"]
+        for case in STATIONS:
+            with self.subTest(case.label):
+                temp = wine.new_temp("station")
+                result = wine.run_with(program, [case.station, launcher(case.variant)], temp)
+                wine.wait_for_setup_program()
+                self.assertEqual(result.exit_code, case.exit_code)
+                boxes = result.named("MessageBoxA")
+                self.assertEqual(len(boxes), 1 if case.box else 0)
+                if case.box:
+                    self.assertRegex(boxes[0].arg(1), box_pattern(
+                        "EResNotFound", b"Ressource " + TABLE.rows[3].resource.encode() + b" nicht gefunden."))
+                self.assertEqual(len(result.named("ShellExecuteA")), 1 if case.launched else 0)
+
+
 RUNS_ALREADY = b"Die Installation wird bereits ausgef\xfchrt."
 
 
