@@ -456,6 +456,41 @@ def check_hard_links(test, names):
             test.assertEqual(len(result.named("ShellExecuteA")), 1)
 
 
+def wine_attrib(*args):
+    """Runs Wine's attrib in the launcher's prefix; returns what it printed."""
+    return subprocess.run([wine.WINE64, "attrib", *args], env=wine.launcher_env(), stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True,
+                          timeout=wine.START_TIMEOUT).stdout
+
+
+def marked(*flags):
+    """A stray entry's marks, given one at a time: Wine's attrib takes only
+    the last of several."""
+    def mark(path, windows):
+        for flag in flags:
+            wine_attrib("+" + flag, windows)
+    return mark
+
+
+def read_only_folder(path, windows):
+    # Wine keeps no read-only mark of a folder (attrib +r leaves it as it
+    # was); it shows a folder that no one may write to as read-only.
+    os.chmod(path, 0o555)
+
+
+# Entries left in an earlier working folder that go as a plain file goes:
+# the name, whether it is a folder (holding a file), how it is marked, and
+# the letters that attrib then shows for it.
+StrayEntry = collections.namedtuple("StrayEntry", "label name folder mark letters")
+STRAY_ENTRIES = [
+    StrayEntry("read-only folder", "read-only", True, read_only_folder, "R"),
+    StrayEntry("hidden file", "hidden.dll", False, marked("h"), "H"),
+    StrayEntry("system file", "system.dll", False, marked("s"), "S"),
+    StrayEntry("hidden, system and read-only file", "all.dll", False, marked("h", "s", "r"), "HRS"),
+    StrayEntry("hidden system folder", "hidden", True, marked("h", "s"), "HS"),
+]
+
+
 class SafeFormTest(unittest.TestCase):
     """The working folder holds nothing but what the program writes, and a
     temporary folder path without an exact ANSI form still works."""
@@ -498,6 +533,31 @@ class SafeFormTest(unittest.TestCase):
         wine.wait_for_setup_program()
         self.assertEqual(result.exit_code, 0, result.named("MessageBoxA"))
         self.assertEqual(sorted(os.listdir(os.path.join(temp, WORK))), sorted(PAYLOAD_FILES + [SETUP_EXE, REPORT]))
+
+    def test_stray_entries_go_as_plain_files_do(self):
+        for entry in STRAY_ENTRIES:
+            with self.subTest(entry.label):
+                temp = wine.new_temp("stray")
+                path = os.path.join(temp, WORK, entry.name)
+                if entry.folder:
+                    os.makedirs(path)
+                    with open(os.path.join(path, "inner.dll"), "wb") as f:
+                        f.write(b"MZ planted")
+                else:
+                    work_file(temp, entry.name, b"MZ planted")
+                windows = path_text(entry.name).decode()
+                entry.mark(path, windows)
+                shown = wine_attrib(windows).split(b"T:")[0]
+                self.assertEqual(sorted(entry.letters), sorted(chr(b) for b in shown if chr(b) in "HRS"))
+                try:
+                    result = wine.run(launcher("basic"), temp)
+                    wine.wait_for_setup_program()
+                finally:
+                    if os.path.isdir(path):
+                        os.chmod(path, 0o755)
+                self.assertEqual(result.exit_code, 0, result.named("MessageBoxA"))
+                self.assertEqual(sorted(os.listdir(os.path.join(temp, WORK))),
+                                 sorted(PAYLOAD_FILES + [SETUP_EXE, REPORT]))
 
     def test_file_link_among_the_entries_is_refused(self):
         # Wine's DeleteFile would remove the file that the link names.
