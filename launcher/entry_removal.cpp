@@ -113,14 +113,10 @@ bool IsLinked(HANDLE entry, DWORD attributes, const std::wstring& folderFinalPat
 
 Removal RemoveEntry(const std::wstring& path, const std::wstring& folderFinalPath, std::wstring& stoppedAt) {
     stoppedAt = path;
-    HANDLE opened = INVALID_HANDLE_VALUE;
-    RetryWhileInUse([&] {
-        opened = CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        return AttemptOf(opened != INVALID_HANDLE_VALUE);
-    });
-    const HandleGuard entry(opened);
+    Attempt opened = Attempt::Failed;
+    const HandleGuard entry(OpenExistingWhileInUse(path, DELETE | FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY,
+                                                   FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                   FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, opened));
     BY_HANDLE_FILE_INFORMATION info;
     if (entry.Get() == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(entry.Get(), &info)) {
         return Removal::Failed;

@@ -43,13 +43,9 @@ void ExpandSetupProgram(const std::string& inputPath, const std::string& outputP
     // share reading and may only read, so the expansion's own open of the
     // file, which asks the same, cannot meet a sharing violation. A handle
     // that was there first, a scanner's, is waited for here.
-    HANDLE input = INVALID_HANDLE_VALUE;
-    const Attempt opened = RetryWhileInUse([&] {
-        input = CreateFileW(ExtendedPath(ToWide(inputPath)).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        return AttemptOf(input != INVALID_HANDLE_VALUE);
-    });
-    const HandleGuard held(input);
+    Attempt opened = Attempt::Failed;
+    const HandleGuard held(OpenExistingWhileInUse(ExtendedPath(ToWide(inputPath)), GENERIC_READ, FILE_SHARE_READ,
+                                                  FILE_ATTRIBUTE_NORMAL, opened));
     if (opened == Attempt::InUse) throw FileInUse(inputPath);
     DoExpandFile(inputPath, outputPath);
 }

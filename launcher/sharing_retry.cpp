@@ -38,3 +38,12 @@ bool PauseBeforeRetry(int retry) {
     SetLastError(error);
     return true;
 }
+
+HANDLE OpenExistingWhileInUse(const std::wstring& path, DWORD access, DWORD sharing, DWORD flags, Attempt& outcome) {
+    HANDLE opened = INVALID_HANDLE_VALUE;
+    outcome = RetryWhileInUse([&] {
+        opened = CreateFileW(path.c_str(), access, sharing, nullptr, OPEN_EXISTING, flags, nullptr);
+        return AttemptOf(opened != INVALID_HANDLE_VALUE);
+    });
+    return opened;
+}

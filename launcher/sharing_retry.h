@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <windows.h>
 
 // Calls that another process's handle makes fail for a moment, tried again.
@@ -29,3 +31,8 @@ Attempt RetryWhileInUse(Call attempt) {
         if (outcome != Attempt::InUse || !PauseBeforeRetry(retry)) return outcome;
     }
 }
+
+// CreateFileW of an existing file or folder, tried again while it is in
+// use; INVALID_HANDLE_VALUE when it cannot be opened, and `outcome` then
+// tells whether it was still in use.
+HANDLE OpenExistingWhileInUse(const std::wstring& path, DWORD access, DWORD sharing, DWORD flags, Attempt& outcome);

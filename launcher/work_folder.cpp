@@ -40,29 +40,17 @@ constexpr DWORD CompareBlock = 64 * 1024;
 
 std::wstring ExtendedFilePath(const std::string& name) { return PathIn(Folder.extendedPath, ToWide(name)); }
 
-// Opens the file at path, tried again while another process holds it in a
-// way that refuses this open; INVALID_HANDLE_VALUE when it cannot be opened,
-// and `inUse` then tells whether it was still held so.
-HANDLE OpenWhileInUse(const std::wstring& path, DWORD access, DWORD sharing, DWORD flags, bool& inUse) {
-    HANDLE file = INVALID_HANDLE_VALUE;
-    inUse = RetryWhileInUse([&] {
-        file = CreateFileW(path.c_str(), access, sharing, nullptr, OPEN_EXISTING, flags, nullptr);
-        return AttemptOf(file != INVALID_HANDLE_VALUE);
-    }) == Attempt::InUse;
-    return file;
-}
-
 // Whether the program `name` of the folder runs: a running image cannot be
 // deleted, and a probe that marks it for deletion and takes the mark back
 // tells. Nothing is changed. A program that another process still holds
 // after the retries cannot be removed either, and the removal's failure is
 // raised at once.
 bool WorkProgramRuns(const std::string& name) {
-    bool inUse = false;
-    const HandleGuard program(OpenWhileInUse(ExtendedFilePath(name), DELETE | FILE_READ_ATTRIBUTES,
-                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                             FILE_FLAG_OPEN_REPARSE_POINT, inUse));
-    if (inUse) throw WorkFolderNotRemovable(Folder.path);
+    Attempt opened = Attempt::Failed;
+    const HandleGuard program(OpenExistingWhileInUse(ExtendedFilePath(name), DELETE | FILE_READ_ATTRIBUTES,
+                                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                     FILE_FLAG_OPEN_REPARSE_POINT, opened));
+    if (opened == Attempt::InUse) throw WorkFolderNotRemovable(Folder.path);
     BY_HANDLE_FILE_INFORMATION info;
     if (program.Get() == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(program.Get(), &info) ||
         (info.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
@@ -112,12 +100,11 @@ void RemoveEarlierFolder(const std::string& program) {
 // through the handle that it is a folder and no link. The handle may change
 // the folder's descriptor.
 void PinFolder() {
-    bool inUse = false;
-    const HANDLE pinned = OpenWhileInUse(Folder.extendedPath,
-                                         FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL | WRITE_DAC,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, inUse);
-    if (inUse) throw WorkFolderInUse(Folder.path);
+    Attempt opened = Attempt::Failed;
+    const HANDLE pinned = OpenExistingWhileInUse(
+        Folder.extendedPath, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL | WRITE_DAC,
+        FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, opened);
+    if (opened == Attempt::InUse) throw WorkFolderInUse(Folder.path);
     if (pinned == INVALID_HANDLE_VALUE) return;
     Folder.pinned = pinned;
     BY_HANDLE_FILE_INFORMATION info;
