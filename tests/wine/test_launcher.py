@@ -491,6 +491,35 @@ STRAY_ENTRIES = [
 ]
 
 
+def check_stray_entries(test, labels=None):
+    """Each stray entry (all, or those labelled), in an earlier folder of its
+    own: it is removed, and the run does the whole job."""
+    for entry in STRAY_ENTRIES:
+        if labels is not None and entry.label not in labels:
+            continue
+        with test.subTest(entry.label):
+            temp = wine.new_temp("stray")
+            path = os.path.join(temp, WORK, entry.name)
+            if entry.folder:
+                os.makedirs(path)
+                with open(os.path.join(path, "inner.dll"), "wb") as f:
+                    f.write(b"MZ planted")
+            else:
+                work_file(temp, entry.name, b"MZ planted")
+            windows = path_text(entry.name).decode()
+            entry.mark(path, windows)
+            shown = wine_attrib(windows).split(b"T:")[0]
+            test.assertEqual(sorted(entry.letters), sorted(chr(b) for b in shown if chr(b) in "HRS"))
+            try:
+                result = wine.run(launcher("basic"), temp)
+                wine.wait_for_setup_program()
+            finally:
+                if os.path.isdir(path):
+                    os.chmod(path, 0o755)
+            test.assertEqual(result.exit_code, 0, result.named("MessageBoxA"))
+            test.assertEqual(sorted(os.listdir(os.path.join(temp, WORK))), sorted(PAYLOAD_FILES + [SETUP_EXE, REPORT]))
+
+
 class SafeFormTest(unittest.TestCase):
     """The working folder holds nothing but what the program writes, and a
     temporary folder path without an exact ANSI form still works."""
@@ -535,29 +564,7 @@ class SafeFormTest(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(os.path.join(temp, WORK))), sorted(PAYLOAD_FILES + [SETUP_EXE, REPORT]))
 
     def test_stray_entries_go_as_plain_files_do(self):
-        for entry in STRAY_ENTRIES:
-            with self.subTest(entry.label):
-                temp = wine.new_temp("stray")
-                path = os.path.join(temp, WORK, entry.name)
-                if entry.folder:
-                    os.makedirs(path)
-                    with open(os.path.join(path, "inner.dll"), "wb") as f:
-                        f.write(b"MZ planted")
-                else:
-                    work_file(temp, entry.name, b"MZ planted")
-                windows = path_text(entry.name).decode()
-                entry.mark(path, windows)
-                shown = wine_attrib(windows).split(b"T:")[0]
-                self.assertEqual(sorted(entry.letters), sorted(chr(b) for b in shown if chr(b) in "HRS"))
-                try:
-                    result = wine.run(launcher("basic"), temp)
-                    wine.wait_for_setup_program()
-                finally:
-                    if os.path.isdir(path):
-                        os.chmod(path, 0o755)
-                self.assertEqual(result.exit_code, 0, result.named("MessageBoxA"))
-                self.assertEqual(sorted(os.listdir(os.path.join(temp, WORK))),
-                                 sorted(PAYLOAD_FILES + [SETUP_EXE, REPORT]))
+        check_stray_entries(self)
 
     def test_file_link_among_the_entries_is_refused(self):
         # Wine's DeleteFile would remove the file that the link names.
@@ -895,14 +902,16 @@ STATIONS = [
 ]
 
 
-class NoDesktopTest(unittest.TestCase):
+class StationChecks:
     """Where no window can be seen (a service's station, session 0), a
     failure ends the run with exit code 1 and no box, which there would wait
     for ever; the launch goes as anywhere."""
 
-    def test_window_stations(self):
+    def check_stations(self, labels=None):
         program = os.environ["IN_WINDOW_STATION"]
         for case in STATIONS:
+            if labels is not None and case.label not in labels:
+                continue
             with self.subTest(case.label):
                 temp = wine.new_temp("station")
                 result = wine.run_with(program, [case.station, launcher(case.variant)], temp)
@@ -914,6 +923,11 @@ class NoDesktopTest(unittest.TestCase):
                     self.assertRegex(boxes[0].arg(1), box_pattern(
                         "EResNotFound", b"Ressource " + TABLE.rows[3].resource.encode() + b" nicht gefunden."))
                 self.assertEqual(len(result.named("ShellExecuteA")), 1 if case.launched else 0)
+
+
+class NoDesktopTest(StationChecks, unittest.TestCase):
+    def test_window_stations(self):
+        self.check_stations()
 
 
 RUNS_ALREADY = b"Die Installation wird bereits ausgef\xfchrt."
