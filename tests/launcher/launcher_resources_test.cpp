@@ -75,7 +75,8 @@ TEST_F(LauncherResources, ManifestRunsAsInvokerOnVistaTo10) {
 
 TEST_F(LauncherResources, ManifestDeclaresDpiAwarenessAndTheCommonControlsOfVersion6) {
     const std::string manifest = ManifestOf(module_);
-    EXPECT_NE(manifest.find(R"(<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">true</dpiAware>)"),
+    EXPECT_NE(manifest.find(R"(<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">)"
+                            R"(true</dpiAware>)"),
               std::string::npos);
     EXPECT_NE(manifest.find(R"(<dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">)"
                             R"(PerMonitorV2</dpiAwareness>)"),
