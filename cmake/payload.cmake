@@ -169,6 +169,11 @@ function(add_launcher target)
     # Address-space layout randomisation and no execution from data pages,
     # whatever the toolchain's defaults; the image keeps its relocations.
     target_link_options(${target} PRIVATE -Wl,--dynamicbase -Wl,--nxcompat)
+    # Aware of Terminal Server (Remote Desktop) sessions: the server then
+    # loads none of its compatibility code for programs written for one
+    # user (a Windows folder of each user's own, registry changes). The
+    # launcher reads no INI file and writes nothing into the registry.
+    target_link_options(${target} PRIVATE -Wl,--tsaware)
     if(CMAKE_SIZEOF_VOID_P EQUAL 8)
         target_link_options(${target} PRIVATE -Wl,--high-entropy-va)
     endif()

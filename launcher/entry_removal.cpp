@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "handle_guard.h"
+#include "sharing_retry.h"
 
 namespace {
 
@@ -112,9 +113,10 @@ bool IsLinked(HANDLE entry, DWORD attributes, const std::wstring& folderFinalPat
 
 Removal RemoveEntry(const std::wstring& path, const std::wstring& folderFinalPath, std::wstring& stoppedAt) {
     stoppedAt = path;
-    const HandleGuard entry(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    Attempt opened = Attempt::Failed;
+    const HandleGuard entry(OpenExistingWhileInUse(path, DELETE | FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY,
+                                                   FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                   FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, opened));
     BY_HANDLE_FILE_INFORMATION info;
     if (entry.Get() == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(entry.Get(), &info)) {
         return Removal::Failed;
@@ -130,5 +132,7 @@ Removal RemoveEntry(const std::wstring& path, const std::wstring& folderFinalPat
         }
         stoppedAt = path;
     }
-    return DeleteOpenEntry(entry.Get(), path, info.dwFileAttributes) ? Removal::Done : Removal::Failed;
+    const Attempt deleted =
+        RetryWhileInUse([&] { return AttemptOf(DeleteOpenEntry(entry.Get(), path, info.dwFileAttributes)); });
+    return deleted == Attempt::Done ? Removal::Done : Removal::Failed;
 }

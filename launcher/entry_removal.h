@@ -46,5 +46,7 @@ enum class Removal { Done, Linked, Failed };
 // it is while its entries go first. A link of any kind is never entered or
 // deleted (Wine's DeleteFile acts on a link's target): the removal stops
 // there, as it does at an entry that cannot be removed. `stoppedAt` then
-// names that entry.
+// names that entry. An open or deletion that another process's handle
+// refuses is tried again (sharing_retry.h) before the entry counts as one
+// that cannot be removed.
 Removal RemoveEntry(const std::wstring& path, const std::wstring& folderFinalPath, std::wstring& stoppedAt);

@@ -30,6 +30,14 @@ EOSError FileChanged(const std::string& path) {
     return EOSError("Datei " + path + " wurde w\xE4hrend der Installation ver\xE4ndert");
 }
 
+EOSError FileInUse(const std::string& path) {
+    return EOSError("Datei " + path + " wird von einem anderen Programm verwendet");
+}
+
+EOSError WorkFolderInUse(const std::string& folder) {
+    return EOSError("Der Arbeitsordner " + folder + " wird von einem anderen Programm verwendet");
+}
+
 EOSError CannotRunSetupProgram(const std::string& path, int code) {
     return EOSError("Kann Datei " + path + " nicht ausf\xFChren (Fehler " + std::to_string(code) + ")");
 }

@@ -28,5 +28,10 @@ EOSError UnexpectedEntry(const std::string& path);
 // A file that the program wrote does not hold what was written.
 EOSError FileChanged(const std::string& path);
 
+// Another process still holds a file of the working folder, or the folder,
+// in a way that refuses the program's open, once the retries are spent.
+EOSError FileInUse(const std::string& path);
+EOSError WorkFolderInUse(const std::string& folder);
+
 // The shell could not start the setup program; code is what it returned.
 EOSError CannotRunSetupProgram(const std::string& path, int code);

@@ -16,6 +16,7 @@
 #include "program_entry.h"
 #include "save_resource.h"
 #include "setup_expansion.h"
+#include "sharing_retry.h"
 #include "single_instance.h"
 #include "temp_folder.h"
 #include "work_folder.h"
@@ -73,11 +74,18 @@ void ProgramMain() {
     CheckFolderHoldsOnly(OwnFileNames());
 
     SetupExePath = WorkFilePath(SetupProgram);
-    const auto launched = reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, LaunchVerb, SetupExePath.c_str(),
-                                                                  LaunchParameters, WorkFolderPath().c_str(), SW_SHOW));
+    INT_PTR launched = 0;
+    // A scanner that holds the program as it is started makes the shell
+    // report a sharing violation; it is waited for as the file calls wait.
+    const Attempt launch = RetryWhileInUse([&] {
+        launched = reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, LaunchVerb, SetupExePath.c_str(),
+                                                           LaunchParameters, WorkFolderPath().c_str(), SW_SHOW));
+        // Values up to 32 are the shell's error codes.
+        return launched > 32 ? Attempt::Done : launched == SE_ERR_SHARE ? Attempt::InUse : Attempt::Failed;
+    });
     ReleaseWorkFolder();
-    // Values up to 32 are the shell's error codes.
-    if (launched <= 32) throw CannotRunSetupProgram(SetupExePath, static_cast<int>(launched));
+    if (launch == Attempt::InUse) throw FileInUse(SetupExePath);
+    if (launch == Attempt::Failed) throw CannotRunSetupProgram(SetupExePath, static_cast<int>(launched));
 
     Application->Run();
 }

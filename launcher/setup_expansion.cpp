@@ -3,10 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include <windows.h>
+
 #include "expand_file.h"
 #include "expand_errors.h"
+#include "handle_guard.h"
 #include "hzl_container.h"
+#include "launcher_errors.h"
 #include "lzh_decode_loop.h"
+#include "sharing_retry.h"
+#include "wide_text.h"
 
 namespace {
 
@@ -32,6 +38,15 @@ struct MemorySink {
 }  // namespace
 
 void ExpandSetupProgram(const std::string& inputPath, const std::string& outputPath) {
+    // The input is held open for reading, with read sharing only, while it
+    // is expanded: a handle that another process opens meanwhile must then
+    // share reading and may only read, so the expansion's own open of the
+    // file, which asks the same, cannot meet a sharing violation. A handle
+    // that was there first, a scanner's, is waited for here.
+    Attempt opened = Attempt::Failed;
+    const HandleGuard held(OpenExistingWhileInUse(ExtendedPath(ToWide(inputPath)), GENERIC_READ, FILE_SHARE_READ,
+                                                  FILE_ATTRIBUTE_NORMAL, opened));
+    if (opened == Attempt::InUse) throw FileInUse(inputPath);
     DoExpandFile(inputPath, outputPath);
 }
 

@@ -10,6 +10,7 @@
 #include "launcher_errors.h"
 #include "path_text.h"
 #include "security_descriptors.h"
+#include "sharing_retry.h"
 #include "temp_folder.h"
 #include "wide_text.h"
 
@@ -41,11 +42,15 @@ std::wstring ExtendedFilePath(const std::string& name) { return PathIn(Folder.ex
 
 // Whether the program `name` of the folder runs: a running image cannot be
 // deleted, and a probe that marks it for deletion and takes the mark back
-// tells. Nothing is changed.
+// tells. Nothing is changed. A program that another process still holds
+// after the retries cannot be removed either, and the removal's failure is
+// raised at once.
 bool WorkProgramRuns(const std::string& name) {
-    const HandleGuard program(CreateFileW(ExtendedFilePath(name).c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                          OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    Attempt opened = Attempt::Failed;
+    const HandleGuard program(OpenExistingWhileInUse(ExtendedFilePath(name), DELETE | FILE_READ_ATTRIBUTES,
+                                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                     FILE_FLAG_OPEN_REPARSE_POINT, opened));
+    if (opened == Attempt::InUse) throw WorkFolderNotRemovable(Folder.path);
     BY_HANDLE_FILE_INFORMATION info;
     if (program.Get() == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(program.Get(), &info) ||
         (info.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
@@ -95,10 +100,11 @@ void RemoveEarlierFolder(const std::string& program) {
 // through the handle that it is a folder and no link. The handle may change
 // the folder's descriptor.
 void PinFolder() {
-    const HANDLE pinned =
-        CreateFileW(Folder.extendedPath.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL | WRITE_DAC,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    Attempt opened = Attempt::Failed;
+    const HANDLE pinned = OpenExistingWhileInUse(
+        Folder.extendedPath, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL | WRITE_DAC,
+        FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, opened);
+    if (opened == Attempt::InUse) throw WorkFolderInUse(Folder.path);
     if (pinned == INVALID_HANDLE_VALUE) return;
     Folder.pinned = pinned;
     BY_HANDLE_FILE_INFORMATION info;
@@ -119,17 +125,20 @@ void SetDescriptor(HANDLE handle, const std::wstring& sddl, const std::string& p
         throw CannotProtect(path);
 }
 
-// Whether the file open as file holds exactly size bytes equal to bytes.
-bool Holds(HANDLE file, const std::uint8_t* bytes, std::size_t size) {
+// Whether the file open as file holds exactly size bytes equal to bytes:
+// Done when it does, InUse when a read met a range that another process has
+// locked, Failed otherwise.
+Attempt Holds(HANDLE file, const std::uint8_t* bytes, std::size_t size) {
     LARGE_INTEGER fileSize;
-    if (!GetFileSizeEx(file, &fileSize) || static_cast<unsigned long long>(fileSize.QuadPart) != size) return false;
+    if (!GetFileSizeEx(file, &fileSize) || static_cast<unsigned long long>(fileSize.QuadPart) != size)
+        return Attempt::Failed;
     std::vector<std::uint8_t> block(CompareBlock);
     std::size_t compared = 0;
     for (;;) {
         DWORD got = 0;
-        if (!ReadFile(file, block.data(), CompareBlock, &got, nullptr)) return false;
-        if (got == 0) return compared == size;
-        if (got > size - compared || std::memcmp(block.data(), bytes + compared, got) != 0) return false;
+        if (!ReadFile(file, block.data(), CompareBlock, &got, nullptr)) return AttemptOf(false);
+        if (got == 0) return compared == size ? Attempt::Done : Attempt::Failed;
+        if (got > size - compared || std::memcmp(block.data(), bytes + compared, got) != 0) return Attempt::Failed;
         compared += got;
     }
 }
@@ -179,6 +188,8 @@ void MakeWorkFolderFresh(const std::string& program) {
 void LockWorkFolder(const std::vector<std::string>& names) {
     if (!Folder.keepsDescriptors) return;
     for (const auto& name : names) {
+        // Asks for no access to the data and shares everything, so no other
+        // handle of the file can refuse it.
         const HandleGuard file(CreateFileW(ExtendedFilePath(name).c_str(), READ_CONTROL | WRITE_DAC,
                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
@@ -190,12 +201,18 @@ void LockWorkFolder(const std::vector<std::string>& names) {
 
 void CheckWorkFile(const std::string& name, const void* bytes, std::size_t size) {
     // Read sharing only: a handle that someone opened for writing before the
-    // lock makes the check fail instead of outliving it.
-    const HandleGuard file(CreateFileW(ExtendedFilePath(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN,
-                                       nullptr));
-    if (file.Get() == INVALID_HANDLE_VALUE || !Holds(file.Get(), static_cast<const std::uint8_t*>(bytes), size))
-        throw FileChanged(WorkFilePath(name));
+    // lock makes the check fail instead of outliving it. Such a handle that
+    // is closed within the retries, a scanner's, is waited for; one that
+    // stays is named as a file in use, not as a changed one.
+    const Attempt checked = RetryWhileInUse([&] {
+        const HandleGuard file(CreateFileW(ExtendedFilePath(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN,
+                                           nullptr));
+        if (file.Get() == INVALID_HANDLE_VALUE) return AttemptOf(false);
+        return Holds(file.Get(), static_cast<const std::uint8_t*>(bytes), size);
+    });
+    if (checked == Attempt::InUse) throw FileInUse(WorkFilePath(name));
+    if (checked == Attempt::Failed) throw FileChanged(WorkFilePath(name));
 }
 
 void CheckFolderHoldsOnly(const std::vector<std::string>& names) {

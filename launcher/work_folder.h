@@ -30,9 +30,12 @@ std::string WorkFilePath(const std::string& name);
 // wird bereits ausgeführt" is raised with nothing touched. A link in or as
 // the folder raises EOSError "Kann ... nicht entfernen" naming it, and
 // anything else that cannot be removed "Kann den Arbeitsordner ... nicht
-// entfernen"; nothing is written then. A file standing where the folder
-// should be is left alone, and so is a folder that cannot be made: writing
-// the first file reports either.
+// entfernen"; nothing is written then, and so it is for an entry that
+// another process still holds after the retries (sharing_retry.h). A file
+// standing where the folder should be is left alone, and so is a folder
+// that cannot be made: writing the first file reports either. A new folder
+// that another process holds so that it cannot be pinned raises EOSError
+// "Der Arbeitsordner ... wird von einem anderen Programm verwendet".
 void MakeWorkFolderFresh(const std::string& program);
 
 // Gives each of the named files, and then the folder, its locked
@@ -42,7 +45,10 @@ void MakeWorkFolderFresh(const std::string& program);
 void LockWorkFolder(const std::vector<std::string>& names);
 
 // Checks that the file `name` holds exactly the given bytes; otherwise
-// raises EOSError "Datei ... wurde während der Installation verändert".
+// raises EOSError "Datei ... wurde während der Installation verändert". A
+// file that another process holds so that it cannot be read is waited for
+// (sharing_retry.h); one still held after that raises EOSError "Datei ...
+// wird von einem anderen Programm verwendet".
 void CheckWorkFile(const std::string& name, const void* bytes, std::size_t size);
 
 // The last look before the launch: an entry of the folder other than the

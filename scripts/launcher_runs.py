@@ -188,6 +188,15 @@ def run(program, temp, timeout=START_TIMEOUT, locale=None):
     return _traced_result(exit_code, _trace_path(temp), temp)
 
 
+def run_with(starter, args, temp, timeout=START_TIMEOUT):
+    """Runs the Windows program starter with args, which starts the program
+    to trace (say, in another window station), and returns what that
+    program did."""
+    with open(_trace_path(temp), "wb") as trace_file:
+        exit_code = _start_traced([wine_loader(starter), starter, *args], trace_file).wait(timeout=timeout)
+    return _traced_result(exit_code, _trace_path(temp), temp)
+
+
 def run_held(program, temp, holder, call, count, action, timeout=START_TIMEOUT):
     """Runs the program once, held by the holder program (hold_at_call) at
     the count-th call of call ("dll.Function"), calls action() while it is
@@ -205,6 +214,34 @@ def run_held(program, temp, holder, call, count, action, timeout=START_TIMEOUT):
                 os.remove(signal)
             exit_code = process.wait(timeout=timeout)
     return _traced_result(exit_code, _trace_path(temp), temp)
+
+
+def run_watched(program, temp, until, action, timeout=START_TIMEOUT):
+    """Runs the program once, reads its trace as it grows, calls action()
+    once the calls traced so far meet until(calls), and returns what the run
+    did. The action is never called when the run ends first."""
+    path = _trace_path(temp)
+    acted = False
+
+    def ended_or_acted():
+        nonlocal acted
+        if process.poll() is not None:
+            return True
+        if not acted:
+            with open(path, "rb") as f:
+                trace = f.read().decode("latin-1")
+            # Only lines written whole.
+            if until(parse_trace(trace[:trace.rfind("\n") + 1])):
+                action()
+                acted = True
+        return False
+
+    with open(path, "wb") as trace_file:
+        process = _start_traced([wine_loader(program), program], trace_file)
+        if not wait_until(ended_or_acted, timeout):
+            process.kill()
+            raise TimeoutError(f"{program} did not end")
+    return _traced_result(process.wait(), path, temp)
 
 
 def run_together(program, temp, count, timeout=START_TIMEOUT):

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "module_name.h"
+#include "window_station.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ std::string CodeAddress(const void* address) {
     const std::string moduleName = ModuleFileName(nullptr).substr(0, MaxModuleNameLength);
     const std::string text = std::string("Exception ") + failure.ClassName() + " im Modul " + moduleName + " bei " +
                              CodeAddress(failure.Address()) + ".\n" + message;
-    MessageBoxA(nullptr, text.c_str(), BoxTitle, MB_ICONERROR | MB_TASKMODAL);
+    // Without a station that is shown the process ends as after the box.
+    if (WindowsCanBeSeen()) MessageBoxA(nullptr, text.c_str(), BoxTitle, MB_ICONERROR | MB_TASKMODAL);
     ExitProcess(1);
 }

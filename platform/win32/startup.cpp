@@ -7,9 +7,10 @@
 #include "program_entry.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-    RestrictDllSearchPath();
+    const bool restricted = RestrictDllSearchPath(GetModuleHandleA("kernel32.dll"));
     InstallOutOfMemoryHandler();
     try {
+        if (!restricted) throw UnsafeDllSearch();
         TApplication application(instance);
         Application = &application;
         ProgramMain();

@@ -53,18 +53,84 @@ TEST_F(LauncherResources, IconGroupHoldsOneGerman32x32ImageIn16Colours) {
     EXPECT_EQ(entry[6] | entry[7] << 8, 4);  // bits per pixel
 }
 
-TEST_F(LauncherResources, ManifestRunsAsInvokerOnVistaTo10) {
-    const HRSRC found = FindResourceExA(module_, reinterpret_cast<LPCSTR>(RT_MANIFEST), MAKEINTRESOURCEA(1),
+// The manifest's text; empty when the program has none.
+std::string ManifestOf(HMODULE module) {
+    const HRSRC found = FindResourceExA(module, reinterpret_cast<LPCSTR>(RT_MANIFEST), MAKEINTRESOURCEA(1),
                                         LanguageNeutral);
-    ASSERT_NE(found, nullptr);
-    const std::string manifest(static_cast<const char*>(LockResource(LoadResource(module_, found))),
-                               SizeofResource(module_, found));
+    if (found == nullptr) return std::string();
+    return std::string(static_cast<const char*>(LockResource(LoadResource(module, found))),
+                       SizeofResource(module, found));
+}
+
+TEST_F(LauncherResources, ManifestRunsAsInvokerOnVistaTo10) {
+    const std::string manifest = ManifestOf(module_);
+    ASSERT_FALSE(manifest.empty());
     EXPECT_NE(manifest.find(R"(<requestedExecutionLevel level="asInvoker" uiAccess="false"/>)"), std::string::npos);
     for (const char* os : {"{e2011457-1546-43c5-a5fe-008deee3d3f0}", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
                            "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
                            "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}) {
         EXPECT_NE(manifest.find(std::string(R"(<supportedOS Id=")") + os + R"("/>)"), std::string::npos) << os;
     }
+}
+
+TEST_F(LauncherResources, ManifestDeclaresDpiAwarenessAndTheCommonControlsOfVersion6) {
+    const std::string manifest = ManifestOf(module_);
+    EXPECT_NE(manifest.find(R"(<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">)"
+                            R"(true</dpiAware>)"),
+              std::string::npos);
+    EXPECT_NE(manifest.find(R"(<dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">)"
+                            R"(PerMonitorV2</dpiAwareness>)"),
+              std::string::npos);
+    EXPECT_NE(manifest.find(R"(name="Microsoft.Windows.Common-Controls" version="6.0.0.0")"), std::string::npos);
+}
+
+// The program's activation context, made by the system's own manifest
+// reader from the resource: a manifest that it cannot read, or a setting
+// in a namespace that it does not know, would leave the program blurred and
+// its box unthemed, or unstarted where the reader is strict.
+class LauncherActivationContext : public testing::Test {
+protected:
+    void SetUp() override {
+        ACTCTXA context = {};
+        context.cbSize = sizeof context;
+        context.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+        context.lpSource = LAUNCHER_PROGRAM;
+        context.lpResourceName = MAKEINTRESOURCEA(1);
+        context_ = CreateActCtxA(&context);
+        ASSERT_NE(context_, INVALID_HANDLE_VALUE) << GetLastError();
+    }
+    void TearDown() override { ReleaseActCtx(context_); }
+
+    std::wstring Setting(const wchar_t* space, const wchar_t* name) {
+        wchar_t value[64] = {};
+        SIZE_T written = 0;
+        if (!QueryActCtxSettingsW(0, context_, space, name, value, sizeof value / sizeof value[0], &written))
+            return L"<none>";
+        return value;
+    }
+
+    HANDLE context_ = INVALID_HANDLE_VALUE;
+};
+
+TEST_F(LauncherActivationContext, DpiAwarePerMonitorV2WithSystemAwareFallback) {
+    EXPECT_EQ(Setting(L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware"), L"true");
+    EXPECT_EQ(Setting(L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness"), L"PerMonitorV2");
+}
+
+// The version 6 of the common controls lies in the side-by-side store
+// under its assembly's name, not in the system folder.
+TEST_F(LauncherActivationContext, LoadsTheCommonControlsOfVersion6) {
+    ULONG_PTR cookie = 0;
+    ASSERT_TRUE(ActivateActCtx(context_, &cookie));
+    const HMODULE controls = LoadLibraryA("comctl32.dll");
+    DeactivateActCtx(0, cookie);
+    ASSERT_NE(controls, nullptr);
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(controls, path, MAX_PATH);
+    std::string folder = path;
+    for (char& c : folder) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_NE(folder.find("\\winsxs\\"), std::string::npos) << path;
+    EXPECT_NE(folder.find("microsoft.windows.common-controls_6595b64144ccf1df_6.0."), std::string::npos) << path;
 }
 
 template <typename T>
@@ -85,6 +151,15 @@ TEST(LauncherImage, RandomisedBaseNoExecutableDataAndItsRelocations) {
     if (sizeof(void*) == 8) expected |= IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA;
     EXPECT_EQ(header.OptionalHeader.DllCharacteristics & expected, expected);
     EXPECT_GT(header.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_BASERELOC].Size, 0u);
+}
+
+TEST(LauncherImage, TerminalServerAware) {
+    std::ifstream file(LAUNCHER_PROGRAM + 2, std::ios::binary);  // without "Z:"
+    ASSERT_TRUE(file) << LAUNCHER_PROGRAM;
+    const std::vector<char> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const auto pe = ReadAt<LONG>(image, offsetof(IMAGE_DOS_HEADER, e_lfanew));
+    const auto header = ReadAt<IMAGE_NT_HEADERS>(image, static_cast<std::size_t>(pe));
+    EXPECT_NE(header.OptionalHeader.DllCharacteristics & IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE, 0);
 }
 
 std::string VersionString(const std::vector<char>& info, const char* name) {

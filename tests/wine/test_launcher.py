@@ -476,6 +476,70 @@ def check_hard_links(test, names):
             test.assertEqual(len(result.named("ShellExecuteA")), 1)
 
 
+def wine_attrib(*args):
+    """Runs Wine's attrib in the launcher's prefix; returns what it printed."""
+    return subprocess.run([wine.WINE64, "attrib", *args], env=wine.launcher_env(), stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True,
+                          timeout=wine.START_TIMEOUT).stdout
+
+
+def marked(*flags):
+    """A stray entry's marks, given one at a time: Wine's attrib takes only
+    the last of several."""
+    def mark(path, windows):
+        for flag in flags:
+            wine_attrib("+" + flag, windows)
+    return mark
+
+
+def read_only_folder(path, windows):
+    # Wine keeps no read-only mark of a folder (attrib +r leaves it as it
+    # was); it shows a folder that no one may write to as read-only.
+    os.chmod(path, 0o555)
+
+
+# Entries left in an earlier working folder that go as a plain file goes:
+# the name, whether it is a folder (holding a file), how it is marked, and
+# the letters that attrib then shows for it.
+StrayEntry = collections.namedtuple("StrayEntry", "label name folder mark letters")
+STRAY_ENTRIES = [
+    StrayEntry("read-only folder", "read-only", True, read_only_folder, "R"),
+    StrayEntry("hidden file", "hidden.dll", False, marked("h"), "H"),
+    StrayEntry("system file", "system.dll", False, marked("s"), "S"),
+    StrayEntry("hidden, system and read-only file", "all.dll", False, marked("h", "s", "r"), "HRS"),
+    StrayEntry("hidden system folder", "hidden", True, marked("h", "s"), "HS"),
+]
+
+
+def check_stray_entries(test, labels=None):
+    """Each stray entry (all, or those labelled), in an earlier folder of its
+    own: it is removed, and the run does the whole job."""
+    for entry in STRAY_ENTRIES:
+        if labels is not None and entry.label not in labels:
+            continue
+        with test.subTest(entry.label):
+            temp = wine.new_temp("stray")
+            path = os.path.join(temp, WORK, entry.name)
+            if entry.folder:
+                os.makedirs(path)
+                with open(os.path.join(path, "inner.dll"), "wb") as f:
+                    f.write(b"MZ planted")
+            else:
+                work_file(temp, entry.name, b"MZ planted")
+            windows = path_text(entry.name).decode()
+            entry.mark(path, windows)
+            shown = wine_attrib(windows).split(b"T:")[0]
+            test.assertEqual(sorted(entry.letters), sorted(chr(b) for b in shown if chr(b) in "HRS"))
+            try:
+                result = wine.run(launcher("basic"), temp)
+                wine.wait_for_setup_program()
+            finally:
+                if os.path.isdir(path):
+                    os.chmod(path, 0o755)
+            test.assertEqual(result.exit_code, 0, result.named("MessageBoxA"))
+            test.assertEqual(sorted(os.listdir(os.path.join(temp, WORK))), sorted(PAYLOAD_FILES + [SETUP_EXE, REPORT]))
+
+
 class SafeFormTest(unittest.TestCase):
     """The working folder holds nothing but what the program writes, and a
     temporary folder path without an exact ANSI form still works."""
@@ -519,6 +583,9 @@ class SafeFormTest(unittest.TestCase):
         wine.wait_for_setup_program()
         self.assertEqual(result.exit_code, 0, result.named("MessageBoxA"))
         self.assertEqual(sorted(os.listdir(os.path.join(temp, WORK))), sorted(PAYLOAD_FILES + [SETUP_EXE, REPORT]))
+
+    def test_stray_entries_go_as_plain_files_do(self):
+        check_stray_entries(self)
 
     def test_file_link_among_the_entries_is_refused(self):
         # Wine's DeleteFile would remove the file that the link names.
@@ -741,6 +808,17 @@ def check_forgery_refused(test, forgery):
     test.assertEqual(result.named("ShellExecuteA"), [])
 
 
+# A file of the set that another process opens without sharing while the
+# launcher is held at the count-th call of call, and holds past the
+# launcher's retries: the run ends in the box that names the file in use.
+InUse = collections.namedtuple("InUse", "label call count name")
+IN_USE = [
+    InUse("payload file held before its check", "advapi32.SetSecurityInfo", 1, TEXT),
+    # Held while the last payload file is written, after Setup.ex_.
+    InUse("Setup.ex_ held before its expansion", "kernelbase.CreateFileA", len(PAYLOAD_FILES), SETUP_EX),
+]
+
+
 class RaceTest(unittest.TestCase):
     """The launcher held at a chosen call while another process acts."""
 
@@ -773,6 +851,90 @@ class RaceTest(unittest.TestCase):
         self.assertRegex(box.arg(1), box_pattern(
             "EOSError", b"Unerwarteter Eintrag im Arbeitsordner: " + path_text("planted.dll") + b"."))
         self.assertEqual(result.named("ShellExecuteA"), [])
+
+    def test_files_held_past_the_retries(self):
+        # The launcher is held where a file it has written may be taken by a
+        # scanner; the holder keeps it past the retries.
+        for case in IN_USE:
+            with self.subTest(case.label), contextlib.ExitStack() as stack:
+                def hold():
+                    # Its signal is not the one of the launcher's hold.
+                    stack.enter_context(wine.held_open(HOLD, path_text(case.name).decode(),
+                                                       os.path.join(wine.RUNS, "race", "file-held"),
+                                                       windows_path("file-held").decode()))
+                _, result = run_held(case.call, case.count, hold)
+                self.assertEqual(result.exit_code, 1)
+                (box,) = result.named("MessageBoxA")
+                self.assertRegex(box.arg(1), box_pattern("EOSError", in_use(case.name)))
+                self.assertEqual(result.named("ShellExecuteA"), [])
+                self.assertGreater(len(failed_opens(result.calls, extended(WORK, case.name))), 2)
+
+
+def in_use(name):
+    """The box of a file that another process still holds after the retries."""
+    return b"Datei " + path_text(name) + b" wird von einem anderen Programm verwendet."
+
+
+def failed_opens(result_calls, path):
+    """The opens of the extended path that failed, in order."""
+    return [c for c in result_calls if c.name == "CreateFileW" and c.arg(0) == path and c.retval is not None
+            and c.retval & 0xFFFFFFFF == 0xFFFFFFFF]
+
+
+class InUseTest(unittest.TestCase):
+    """A file of an earlier run that another process holds without sharing,
+    as a scanner does for a moment, is let go once the launcher's trace
+    shows two failed opens of it: the launcher tries again, removes it and
+    does the whole job."""
+
+    def test_released_after_two_retries(self):
+        temp = wine.new_temp("released")
+        held = extended(WORK, HELD_TEXT)
+        signal = os.path.join(temp, "held")
+        with holding(HELD_TEXT)(temp):
+            result = wine.run_watched(launcher("basic"), temp, lambda calls: len(failed_opens(calls, held)) >= 2,
+                                      lambda: os.remove(signal))
+        wine.wait_for_setup_program()
+        self.assertEqual(result.exit_code, 0, result.named("MessageBoxA"))
+        self.assertEqual(len(result.named("ShellExecuteA")), 1)
+        opens = [c for c in result.calls if c.name == "CreateFileW" and c.arg(0) == held]
+        self.assertGreaterEqual(len(failed_opens(opens, held)), 2)
+        # The last open got the file, and the new one was written.
+        self.assertNotIn(opens[-1], failed_opens(opens, held))
+        self.assertEqual(result.work_files()[HELD_TEXT], set_bytes(HELD_TEXT))
+
+
+# A launcher started in a window station by in_window_station: the
+# station, the variant, whether the box is shown, the exit code and whether
+# the setup program is started. A station of the test's own is made as a
+# service's is, not shown.
+Station = collections.namedtuple("Station", "label station variant box exit_code launched")
+STATIONS = [
+    Station("failure on the station that is shown", "WinSta0", "no_test4", True, 1, False),
+    Station("failure on a station that is not shown", "BrenvikHidden", "no_test4", False, 1, False),
+    Station("whole job on a station that is not shown", "BrenvikHidden", "basic", False, 0, True),
+]
+
+
+class NoDesktopTest(unittest.TestCase):
+    """Where no window can be seen (a service's station, session 0), a
+    failure ends the run with exit code 1 and no box, which there would wait
+    for ever; the launch goes as anywhere."""
+
+    def test_window_stations(self):
+        program = os.environ["IN_WINDOW_STATION"]
+        for case in STATIONS:
+            with self.subTest(case.label):
+                temp = wine.new_temp("station")
+                result = wine.run_with(program, [case.station, launcher(case.variant)], temp)
+                wine.wait_for_setup_program()
+                self.assertEqual(result.exit_code, case.exit_code)
+                boxes = result.named("MessageBoxA")
+                self.assertEqual(len(boxes), 1 if case.box else 0)
+                if case.box:
+                    self.assertRegex(boxes[0].arg(1), box_pattern(
+                        "EResNotFound", b"Ressource " + TABLE.rows[LEFT_OUT_ROW].resource.encode() + b" nicht gefunden."))
+                self.assertEqual(len(result.named("ShellExecuteA")), 1 if case.launched else 0)
 
 
 RUNS_ALREADY = b"Die Installation wird bereits ausgef\xfchrt."
