@@ -37,29 +37,46 @@ std::wstring LooseForm(const std::wstring& path) {
     }
 }
 
-// Deletes the entry open as entry. Where the system has it (Windows 10 1809
-// and later), the name goes at once even while a scanner holds the file
-// with delete sharing, and a read-only file goes as it is, without changing
-// attributes that a second name of the file shares. Elsewhere a read-only
-// file has its flag cleared first, through a handle of its own.
-bool DeleteOpenEntry(HANDLE entry, const std::wstring& path, DWORD attributes) {
+void SetAttributes(HANDLE file, DWORD attributes) {
+    FILE_BASIC_INFO basic = {};
+    basic.FileAttributes = attributes;
+    SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
+}
+
+bool MarkForDeletion(HANDLE entry) {
+    FILE_DISPOSITION_INFO disposition = {};
+    disposition.DeleteFile = TRUE;
+    return SetFileInformationByHandle(entry, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
+}
+
+// Deletes the entry open as entry, whose information is info. Where the
+// system has it (Windows 10 1809 and later), the name goes at once even
+// while a scanner holds the file with delete sharing, and a read-only file
+// goes as it is. Elsewhere a read-only file has its flag cleared first,
+// through a handle of its own; as the flag belongs to the file and not to
+// the name, it is set back once the name is marked where the file has other
+// names, and wherever the mark fails.
+bool DeleteOpenEntry(HANDLE entry, const std::wstring& path, const BY_HANDLE_FILE_INFORMATION& info) {
     DispositionInfoExRecord posix = {DispositionDelete | DispositionPosixSemantics | DispositionIgnoreReadOnly};
     if (SetFileInformationByHandle(entry, DispositionInfoEx, &posix, sizeof posix)) return true;
     const DWORD error = GetLastError();
     if (error != ERROR_INVALID_PARAMETER && error != ERROR_INVALID_FUNCTION && error != ERROR_NOT_SUPPORTED)
         return false;
-    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        const HandleGuard writable(CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES,
-                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                               OPEN_EXISTING,
-                                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-        FILE_BASIC_INFO basic = {};
-        basic.FileAttributes = (attributes & ~FILE_ATTRIBUTE_READONLY) | FILE_ATTRIBUTE_NORMAL;
-        SetFileInformationByHandle(writable.Get(), FileBasicInfo, &basic, sizeof basic);
+    const DWORD attributes = info.dwFileAttributes;
+    if ((attributes & FILE_ATTRIBUTE_READONLY) == 0) return MarkForDeletion(entry);
+    const HandleGuard writable(CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                                           nullptr));
+    SetAttributes(writable.Get(), (attributes & ~FILE_ATTRIBUTE_READONLY) | FILE_ATTRIBUTE_NORMAL);
+    const bool marked = MarkForDeletion(entry);
+    if (!marked || info.nNumberOfLinks > 1) {
+        // The mark's error, not the restore's, tells what happened.
+        const DWORD markError = GetLastError();
+        SetAttributes(writable.Get(), attributes);
+        SetLastError(markError);
     }
-    FILE_DISPOSITION_INFO disposition = {};
-    disposition.DeleteFile = TRUE;
-    return SetFileInformationByHandle(entry, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
+    return marked;
 }
 
 }  // namespace
@@ -133,6 +150,6 @@ Removal RemoveEntry(const std::wstring& path, const std::wstring& folderFinalPat
         stoppedAt = path;
     }
     const Attempt deleted =
-        RetryWhileInUse([&] { return AttemptOf(DeleteOpenEntry(entry.Get(), path, info.dwFileAttributes)); });
+        RetryWhileInUse([&] { return AttemptOf(DeleteOpenEntry(entry.Get(), path, info)); });
     return deleted == Attempt::Done ? Removal::Done : Removal::Failed;
 }

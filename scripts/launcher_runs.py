@@ -21,7 +21,7 @@ from dataclasses import dataclass, field
 
 import payload_table
 from relay_trace import parse_trace
-from wine_runner import TEMP_DRIVE, wine_env, wine_loader
+from wine_runner import TEMP_DRIVE, WINE64, wine_env, wine_loader
 import wine_runner
 
 PREFIX = os.environ.get("WINE_LAUNCHER_PREFIX", "")

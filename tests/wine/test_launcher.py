@@ -457,23 +457,29 @@ def outside_file(temp):
 
 def check_hard_links(test, names):
     """A hard link to a file outside, planted under each name in turn: the
-    outside file stays as it was, and the set is written and launched."""
+    outside file stays as it was, its read-only flag too (which belongs to
+    the file, not to the name), and the set is written and launched."""
     for name in names:
-        with test.subTest(name):
-            temp = wine.new_temp("hard-link")
-            outside = outside_file(temp)
-            os.makedirs(os.path.join(temp, WORK))
-            os.link(outside, os.path.join(temp, WORK, name))
-            result = wine.run(launcher("basic"), temp)
-            wine.wait_for_setup_program()
-            test.assertEqual(result.exit_code, 0, result.named("MessageBoxA"))
-            with open(outside, "rb") as f:
-                test.assertEqual(f.read(), OLD)
-            files = result.work_files()
-            for payload in PAYLOAD_FILES:
-                test.assertEqual(files[payload], set_bytes(payload), payload)
-            test.assertEqual(len(files[SETUP_EXE]), fixture_expansion()[0])
-            test.assertEqual(len(result.named("ShellExecuteA")), 1)
+        for read_only in (False, True):
+            with test.subTest(name, read_only=read_only):
+                temp = wine.new_temp("hard-link")
+                outside = outside_file(temp)
+                if read_only:
+                    # Wine's read-only flag is the file's lack of write permissions.
+                    os.chmod(outside, 0o444)
+                os.makedirs(os.path.join(temp, WORK))
+                os.link(outside, os.path.join(temp, WORK, name))
+                result = wine.run(launcher("basic"), temp)
+                wine.wait_for_setup_program()
+                test.assertEqual(result.exit_code, 0, result.named("MessageBoxA"))
+                with open(outside, "rb") as f:
+                    test.assertEqual(f.read(), OLD)
+                test.assertEqual(os.stat(outside).st_mode & 0o222 == 0, read_only)
+                files = result.work_files()
+                for payload in PAYLOAD_FILES:
+                    test.assertEqual(files[payload], set_bytes(payload), payload)
+                test.assertEqual(len(files[SETUP_EXE]), fixture_expansion()[0])
+                test.assertEqual(len(result.named("ShellExecuteA")), 1)
 
 
 def wine_attrib(*args):
