@@ -517,12 +517,10 @@ STRAY_ENTRIES = [
 ]
 
 
-def check_stray_entries(test, labels=None):
-    """Each stray entry (all, or those labelled), in an earlier folder of its
-    own: it is removed, and the run does the whole job."""
+def check_stray_entries(test):
+    """Each stray entry, in an earlier folder of its own: it is removed, and
+    the run does the whole job."""
     for entry in STRAY_ENTRIES:
-        if labels is not None and entry.label not in labels:
-            continue
         with test.subTest(entry.label):
             temp = wine.new_temp("stray")
             path = os.path.join(temp, WORK, entry.name)
