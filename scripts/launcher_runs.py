@@ -21,7 +21,7 @@ from dataclasses import dataclass, field
 
 import payload_table
 from relay_trace import parse_trace
-from wine_runner import TEMP_DRIVE, WINE64, wine_env, wine_loader
+from wine_runner import TEMP_DRIVE, wine_env, wine_loader
 import wine_runner
 
 PREFIX = os.environ.get("WINE_LAUNCHER_PREFIX", "")
@@ -147,10 +147,11 @@ def _trace_path(temp, suffix=""):
     return os.path.join(os.path.dirname(temp), os.path.basename(temp) + suffix + ".trace")
 
 
-def _start_traced(args, trace_file, env=None):
-    """Starts a Windows program with its relay trace going to trace_file."""
-    return subprocess.Popen(args, env=env or launcher_env("-all,+relay,+pid"), stdin=subprocess.DEVNULL,
-                            stdout=subprocess.DEVNULL, stderr=trace_file)
+def _start_traced(command, trace_file, env=None):
+    """Starts a Windows program (command: the program and its arguments)
+    with its relay trace going to trace_file."""
+    return subprocess.Popen([wine_loader(command[0]), *command], env=env or launcher_env("-all,+relay,+pid"),
+                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=trace_file)
 
 
 def _traced_result(exit_code, trace_path, temp):
@@ -176,6 +177,12 @@ def _wait_for_signal(process, signal, failure):
         raise RuntimeError(failure)
 
 
+def _run_traced(command, temp, timeout, env=None):
+    with open(_trace_path(temp), "wb") as trace_file:
+        exit_code = _start_traced(command, trace_file, env).wait(timeout=timeout)
+    return _traced_result(exit_code, _trace_path(temp), temp)
+
+
 def run(program, temp, timeout=START_TIMEOUT, locale=None):
     """Runs the program once with the given temporary folder (from new_temp)
     and returns what it did. Wine takes the program's Windows locale, and so
@@ -183,18 +190,14 @@ def run(program, temp, timeout=START_TIMEOUT, locale=None):
     env = launcher_env("-all,+relay,+pid")
     if locale:
         env["LC_ALL"] = locale
-    with open(_trace_path(temp), "wb") as trace_file:
-        exit_code = _start_traced([wine_loader(program), program], trace_file, env).wait(timeout=timeout)
-    return _traced_result(exit_code, _trace_path(temp), temp)
+    return _run_traced([program], temp, timeout, env)
 
 
 def run_with(starter, args, temp, timeout=START_TIMEOUT):
     """Runs the Windows program starter with args, which starts the program
     to trace (say, in another window station), and returns what that
     program did."""
-    with open(_trace_path(temp), "wb") as trace_file:
-        exit_code = _start_traced([wine_loader(starter), starter, *args], trace_file).wait(timeout=timeout)
-    return _traced_result(exit_code, _trace_path(temp), temp)
+    return _run_traced([starter, *args], temp, timeout)
 
 
 def run_held(program, temp, holder, call, count, action, timeout=START_TIMEOUT):
@@ -204,8 +207,8 @@ def run_held(program, temp, holder, call, count, action, timeout=START_TIMEOUT):
     dll, function = call.split(".")
     signal = os.path.join(temp, "held")
     with open(_trace_path(temp), "wb") as trace_file:
-        process = _start_traced([wine_loader(holder), holder, dll + ".dll", function, str(count),
-                                 TEMP_DRIVE + "held", program], trace_file)
+        process = _start_traced([holder, dll + ".dll", function, str(count), TEMP_DRIVE + "held", program],
+                                trace_file)
         try:
             _wait_for_signal(process, signal, f"the program was not held at {call}")
             action()
@@ -237,7 +240,7 @@ def run_watched(program, temp, until, action, timeout=START_TIMEOUT):
         return False
 
     with open(path, "wb") as trace_file:
-        process = _start_traced([wine_loader(program), program], trace_file)
+        process = _start_traced([program], trace_file)
         if not wait_until(ended_or_acted, timeout):
             process.kill()
             raise TimeoutError(f"{program} did not end")
@@ -250,7 +253,7 @@ def run_together(program, temp, count, timeout=START_TIMEOUT):
     runs = []
     for index in range(count):
         trace_file = open(_trace_path(temp, f"-{index}"), "wb")
-        runs.append((_start_traced([wine_loader(program), program], trace_file), trace_file))
+        runs.append((_start_traced([program], trace_file), trace_file))
     results = []
     for index, (process, trace_file) in enumerate(runs):
         exit_code = process.wait(timeout=timeout)

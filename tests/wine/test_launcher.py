@@ -10,6 +10,7 @@ import zlib
 
 import wine_forge
 import launcher_runs as wine
+import wine_runner
 from launcher_runs import windows_path
 
 VARIANTS = os.environ["LAUNCHER_VARIANTS"]
@@ -484,7 +485,7 @@ def check_hard_links(test, names):
 
 def wine_attrib(*args):
     """Runs Wine's attrib in the launcher's prefix; returns what it printed."""
-    return subprocess.run([wine.WINE64, "attrib", *args], env=wine.launcher_env(), stdin=subprocess.DEVNULL,
+    return subprocess.run([wine_runner.WINE64, "attrib", *args], env=wine.launcher_env(), stdin=subprocess.DEVNULL,
                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True,
                           timeout=wine.START_TIMEOUT).stdout
 
