@@ -110,13 +110,23 @@ std::string Install(const SetupList& list, const std::string& entry, const std::
 std::string ImageChecksum() {
     char path[MAX_PATH + 1] = {};
     GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::ifstream image(path, std::ios::binary);
+    // Shared for deletion too: a second launcher that asks whether this
+    // program still runs opens it for DELETE, and must not make this read
+    // fail, nor this read its question.
+    const HANDLE image = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (image == INVALID_HANDLE_VALUE) return "image: cannot be opened, error " + std::to_string(GetLastError());
     std::uint32_t crc = 0xFFFFFFFF;
     std::size_t size = 0;
-    for (char byte; image.get(byte); ++size) {
-        crc ^= static_cast<std::uint8_t>(byte);
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    std::uint8_t block[4096];
+    DWORD got = 0;
+    while (ReadFile(image, block, sizeof block, &got, nullptr) && got != 0) {
+        for (DWORD i = 0; i < got; ++i, ++size) {
+            crc ^= block[i];
+            for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
     }
+    CloseHandle(image);
     char text[64];
     std::snprintf(text, sizeof text, "image: %zu bytes, CRC-32 %08x", size, static_cast<unsigned>(~crc));
     return text;
