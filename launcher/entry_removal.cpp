@@ -79,18 +79,6 @@ bool DeleteOpenEntry(HANDLE entry, const std::wstring& path, const BY_HANDLE_FIL
     return marked;
 }
 
-// Whether the entry `name`, open as entry, is a link of any kind: a reparse
-// point, or an entry whose real path is not its folder's real path followed
-// by its own name. Wine shows a Unix link as what it names, and only its
-// real path tells.
-bool IsLinked(HANDLE entry, DWORD attributes, const std::wstring& folderFinalPath, const std::wstring& name) {
-    if (IsReparsePoint(attributes)) return true;
-    const std::wstring entryPath = FinalPath(entry);
-    if (folderFinalPath.empty() || entryPath.empty()) return false;
-    const std::wstring ownPath = LooseForm(PathIn(folderFinalPath, name));
-    return CompareStringOrdinal(LooseForm(entryPath).c_str(), -1, ownPath.c_str(), -1, TRUE) != CSTR_EQUAL;
-}
-
 }  // namespace
 
 bool ListFolderByHandle(HANDLE folder, std::vector<FolderEntry>& entries) {
@@ -123,6 +111,14 @@ std::wstring FinalPath(HANDLE handle) {
     if (length == 0 || length >= size) return std::wstring();
     path.resize(length);
     return path;
+}
+
+bool IsLinked(HANDLE entry, DWORD attributes, const std::wstring& folderFinalPath, const std::wstring& name) {
+    if (IsReparsePoint(attributes)) return true;
+    const std::wstring entryPath = FinalPath(entry);
+    if (folderFinalPath.empty() || entryPath.empty()) return false;
+    const std::wstring ownPath = LooseForm(PathIn(folderFinalPath, name));
+    return CompareStringOrdinal(LooseForm(entryPath).c_str(), -1, ownPath.c_str(), -1, TRUE) != CSTR_EQUAL;
 }
 
 Removal RemoveEntry(const std::wstring& path, const std::wstring& folderFinalPath, std::wstring& stoppedAt) {

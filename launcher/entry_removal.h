@@ -27,6 +27,12 @@ std::wstring PathIn(const std::wstring& folder, const std::wstring& name);
 // not known.
 std::wstring FinalPath(HANDLE handle);
 
+// Whether the entry `name`, open as entry, is a link of any kind: a reparse
+// point, or an entry whose real path is not its folder's real path followed
+// by its own name. Wine shows a Unix link as what it names, and only its
+// real path tells.
+bool IsLinked(HANDLE entry, DWORD attributes, const std::wstring& folderFinalPath, const std::wstring& name);
+
 // What stopped a removal.
 enum class Removal { Done, Linked, Failed };
 

@@ -77,10 +77,9 @@ void ProgramMain() {
     SetupExePath = WorkFilePath(SetupProgram);
     SHELLEXECUTEINFOA launch = {};
     launch.cbSize = sizeof launch;
-    // The process handle, to give the pin to; the shell's own error boxes
-    // left out, as ShellExecuteA leaves them out, so that the failure shows
-    // in the launcher's box; and the call complete when it returns, as the
-    // launcher ends right after it.
+    // The process handle, to give the pin to; no error box of the shell's
+    // own, so that a failure shows in the launcher's box alone; and the call
+    // complete when it returns, as the launcher ends right after it.
     launch.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
     launch.lpVerb = LaunchVerb;
     launch.lpFile = SetupExePath.c_str();

@@ -100,8 +100,11 @@ bool WorkProgramRuns(const std::string& name) {
                                                      FILE_FLAG_OPEN_REPARSE_POINT, opened));
     if (opened == Attempt::InUse) throw WorkFolderNotRemovable(Folder.path);
     BY_HANDLE_FILE_INFORMATION info;
+    // A program reached through a link is not marked, not even for a
+    // moment: the removal that follows refuses the link.
     if (program.Get() == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(program.Get(), &info) ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
+        IsLinked(program.Get(), info.dwFileAttributes, PathIn(Folder.parentFinalPath, Folder.name), ToWide(name)))
         return false;
     FILE_DISPOSITION_INFO disposition = {};
     disposition.DeleteFile = TRUE;

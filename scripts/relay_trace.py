@@ -111,32 +111,26 @@ def _launcher(lines):
                 None)
 
 
-def parse_file_opens(trace):
-    """The NtCreateFile calls of the launcher's process, in order."""
+def _launcher_lines(trace, pattern):
+    """The matches of pattern among the launcher's lines, each with the
+    number of its line; the pattern's first group is the process."""
     lines = trace.splitlines()
     launcher = _launcher(lines)
-    opens = []
-    for number, line in enumerate(lines):
-        match = _FILE_OPEN.match(line)
-        if match and match.group(1) == launcher:
-            _pid, access, name, root, sec, sharing, disp, options = match.groups()
-            opens.append(FileOpen(int(access, 16), _text(name), _pointer(root), sec != "(nil)", int(sharing, 16),
-                                  int(disp), int(options, 16), number))
-    return opens
+    return [(number, match.groups()[1:]) for number, match in enumerate(map(pattern.match, lines))
+            if match and match.group(1) == launcher]
+
+
+def parse_file_opens(trace):
+    """The NtCreateFile calls of the launcher's process, in order."""
+    return [FileOpen(int(access, 16), _text(name), _pointer(root), sec != "(nil)", int(sharing, 16), int(disp),
+                     int(options, 16), number)
+            for number, (access, name, root, sec, sharing, disp, options) in _launcher_lines(trace, _FILE_OPEN)]
 
 
 def parse_launches(trace):
     """What the launcher's process asked the shell to start, in order."""
-    lines = trace.splitlines()
-    launcher = _launcher(lines)
-    launches = []
-    for number, line in enumerate(lines):
-        match = _LAUNCH.match(line)
-        if match and match.group(1) == launcher:
-            _pid, mask, verb, file, parameters, folder, show = match.groups()
-            launches.append(Launch(int(mask, 16), _text(verb), _text(file), _text(parameters), _text(folder),
-                                   int(show, 16), number))
-    return launches
+    return [Launch(int(mask, 16), _text(verb), _text(file), _text(parameters), _text(folder), int(show, 16), number)
+            for number, (mask, verb, file, parameters, folder, show) in _launcher_lines(trace, _LAUNCH)]
 
 
 def parse_trace(trace):

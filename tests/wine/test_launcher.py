@@ -27,26 +27,19 @@ SETUP_EXE = TABLE.setup_program
 REPORT = "report.txt"
 TEMP_DRIVE_PATH = wine.TEMP_DRIVE
 
-GENERIC_READ_WRITE = 0xC0000000
-GENERIC_READ = 0x80000000
-FILE_SHARE_READ = 1
-CREATE_NEW = 1
-CREATE_ALWAYS = 2
-OPEN_EXISTING = 3
-FILE_ATTRIBUTE_NORMAL = 0x80
 MB_ICONERROR_TASKMODAL = 0x2010
 LOAD_LIBRARY_SEARCH_SYSTEM32 = 0x800
 CP_UTF8 = 65001
 WC_ERR_INVALID_CHARS = 0x80
 OWN_FILES = PAYLOAD_FILES + [SETUP_EXE]
-# NtCreateFile's dispositions, and what the launcher's creations ask for.
-DISP_OPEN = 1
+# NtCreateFile's disposition of a creation, and what the launcher's
+# creations ask for.
 DISP_CREATE = 2
-SYNCHRONIZE = 0x100000
 FILE_SHARE_DELETE = 4
 # A file: FILE_GENERIC_READ | FILE_GENERIC_WRITE | DELETE, shared with no one.
 CREATED_FILE_ACCESS = 0x13019F
-# The folder, and so its pin: list, traverse, read attributes, READ_CONTROL.
+# The folder, and so its pin: list, traverse, read attributes, READ_CONTROL,
+# SYNCHRONIZE.
 PIN_ACCESS = 0x1200A1
 # The rights that change an entry or its descriptor, generic ones included:
 # write data or add a file, append or add a folder, write EA and
@@ -198,8 +191,10 @@ class MainSequenceTest(unittest.TestCase):
         self.assertEqual(zlib.crc32(files[SETUP_EXE]), crc)
 
     def test_call_order_and_arguments(self):
+        # The 32-bit run time duplicates a handle of its own at the start;
+        # the hand-over of the pin is checked by check_sealed.
         quiet = ("WriteFile", "WideCharToMultiByte", "CreateFileW", "GetFileInformationByHandleEx",
-                 "SetFileInformationByHandle")
+                 "SetFileInformationByHandle", "DuplicateHandle")
         calls = [c for c in self.result.calls if c.name not in quiet]
         names = [c.name for c in calls]
         self.assertEqual(names[:5], ["SetDefaultDllDirectories", "RegisterClassA", "CreateWindowExA",
@@ -215,8 +210,7 @@ class MainSequenceTest(unittest.TestCase):
         made = creations(self.result)
         self.assertGreater(made[0].line, calls[6].line)
         check_sealed(self, self.result)
-        self.assertEqual(names[-1], "DuplicateHandle")
-        self.assertEqual(names.count("ShellExecuteExA"), 1)
+        self.assertEqual(names[-1], "ShellExecuteExA")
         check_launch(self, self.result)
 
     def test_one_write_per_file(self):
@@ -273,7 +267,7 @@ class WorkFolderTest(unittest.TestCase):
         self.assertEqual(files[PAYLOAD_FILES[0]], set_bytes(PAYLOAD_FILES[0]))
         self.assertEqual(sorted(os.listdir(folder)), sorted(OWN_FILES + [REPORT]))
 
-        # The folder that the first run locked is removed and made again.
+        # The folder that the first run sealed is removed and made again.
         second = wine.run(launcher("basic"), temp)
         wine.wait_for_setup_program()
         self.assertEqual(second.exit_code, 0, second.named("MessageBoxA"))
@@ -768,8 +762,9 @@ class DemoSetChecks:
 
         check_sealed(self, result)
         # The DLL search is restricted before anything else, the window's class included.
-        self.assertEqual([c.name for c in result.calls if c.name != "WideCharToMultiByte"][:3],
-                         ["SetDefaultDllDirectories", "RegisterClassA", "CreateWindowExA"])
+        # (The 32-bit run time duplicates a handle of its own before it.)
+        first = [c.name for c in result.calls if c.name not in ("WideCharToMultiByte", "DuplicateHandle")][:3]
+        self.assertEqual(first, ["SetDefaultDllDirectories", "RegisterClassA", "CreateWindowExA"])
         files = result.work_files()
         for name in PAYLOAD_FILES:
             with open(os.path.join(demo_set, name), "rb") as f:
