@@ -146,15 +146,6 @@ void RemoveEarlierFolder(const std::string& program) {
     Remove(Folder.extendedPath, Folder.parentFinalPath);
 }
 
-// Whether the entry is a plain file named in names (matched without case).
-bool IsOwnFile(const FolderEntry& entry, const std::vector<std::string>& names) {
-    if ((entry.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) return false;
-    for (const auto& name : names) {
-        if (CompareStringOrdinal(entry.name.c_str(), -1, ToWide(name).c_str(), -1, TRUE) == CSTR_EQUAL) return true;
-    }
-    return false;
-}
-
 // Takes the handle of a created file from the folder's list; the caller
 // closes it. INVALID_HANDLE_VALUE when the file is not in the list.
 HANDLE TakeCreatedFile(const std::string& name) {
@@ -184,6 +175,15 @@ bool Holds(HANDLE file, const std::uint8_t* bytes, std::size_t size) {
         if (got > size - compared || std::memcmp(block.data(), bytes + compared, got) != 0) return false;
         compared += got;
     }
+}
+
+// Whether the entry is a plain file named in names (matched without case).
+bool IsOwnFile(const FolderEntry& entry, const std::vector<std::string>& names) {
+    if ((entry.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) return false;
+    for (const auto& name : names) {
+        if (CompareStringOrdinal(entry.name.c_str(), -1, ToWide(name).c_str(), -1, TRUE) == CSTR_EQUAL) return true;
+    }
+    return false;
 }
 
 }  // namespace
