@@ -32,7 +32,8 @@ NTSTATUS Create(HANDLE folder, const std::wstring& name, bool directory, PSECURI
     object.Attributes = attributes;
     object.SecurityDescriptor = descriptor;
     IO_STATUS_BLOCK status = {};
-    const ULONG options = (directory ? FILE_DIRECTORY_FILE : FILE_NON_DIRECTORY_FILE) | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT;
+    const ULONG options = (directory ? FILE_DIRECTORY_FILE : FILE_NON_DIRECTORY_FILE) | FILE_SYNCHRONOUS_IO_NONALERT |
+                          FILE_OPEN_REPARSE_POINT;
     return ntCreateFile(&created, access | SYNCHRONIZE, &object, &status, nullptr,
                         directory ? 0 : FILE_ATTRIBUTE_NORMAL, sharing, FILE_CREATE, options, nullptr, 0);
 }
@@ -46,8 +47,8 @@ HANDLE CreateInFolder(HANDLE folder, const std::wstring& name, bool directory, P
         return INVALID_HANDLE_VALUE;
     }
     HANDLE created = nullptr;
-    NTSTATUS result = Create(folder, name, directory, descriptor, access, sharing, OBJ_CASE_INSENSITIVE | OBJ_DONT_REPARSE,
-                             created);
+    NTSTATUS result =
+        Create(folder, name, directory, descriptor, access, sharing, OBJ_CASE_INSENSITIVE | OBJ_DONT_REPARSE, created);
     // Systems before Windows 10 1607 refuse the flag.
     if (result == InvalidParameter)
         result = Create(folder, name, directory, descriptor, access, sharing, OBJ_CASE_INSENSITIVE, created);
