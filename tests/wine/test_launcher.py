@@ -330,6 +330,12 @@ def temp_on_missing_drive(temp):
     return wine.temp_variable(MISSING_DRIVE)
 
 
+def temp_everyone_may_change(temp):
+    # Wine gives Everyone writing and deleting children where the Unix mode
+    # lets others write.
+    os.chmod(temp, 0o777)
+
+
 def file_in_place_of_folder(temp):
     with open(os.path.join(temp, WORK), "wb") as f:
         f.write(OLD)
@@ -377,6 +383,10 @@ FAILURES = [
     Failure("full disk while the setup program is written", "basic", full_volume(ALL_BUT_THE_SETUP_PROGRAM),
             "ELzrw1Exception", b"Lzrw1 : ERROR WRITING TO " + path_text(SETUP_EXE) + b" !.", ALL_ROWS,
             {SETUP_EXE: None}),
+    # Refused before anything is removed or written.
+    Failure("temporary folder that everyone may change", "basic", temp_everyone_may_change, "EOSError",
+            b"Der tempor\xe4re Ordner " + TEMP_DRIVE_PATH.encode() + b" ist nicht vor \xc4nderungen durch andere "
+            b"gesch\xfctzt.", [], {}),
     Failure("temporary folder on a drive that does not exist", "basic", temp_on_missing_drive,
             "EFCreateError", b"Kann Datei " + (MISSING_DRIVE + WORK + "\\" + FIRST).encode() + b" nicht erstellen.",
             [], {}),
