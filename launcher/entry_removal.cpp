@@ -113,13 +113,6 @@ std::wstring FinalPath(HANDLE handle) {
     return path;
 }
 
-std::wstring ResolvedFolderPath(const std::wstring& path) {
-    const HandleGuard folder(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    return folder.Get() == INVALID_HANDLE_VALUE ? std::wstring() : FinalPath(folder.Get());
-}
-
 bool IsLinked(HANDLE entry, DWORD attributes, const std::wstring& folderFinalPath, const std::wstring& name) {
     if (IsReparsePoint(attributes)) return true;
     const std::wstring entryPath = FinalPath(entry);

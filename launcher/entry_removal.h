@@ -27,10 +27,6 @@ std::wstring PathIn(const std::wstring& folder, const std::wstring& name);
 // not known.
 std::wstring FinalPath(HANDLE handle);
 
-// The real path of the folder at path, links in it followed; empty when it
-// is not known.
-std::wstring ResolvedFolderPath(const std::wstring& path);
-
 // Whether the entry `name`, open as entry, is a link of any kind: a reparse
 // point, or an entry whose real path is not its folder's real path followed
 // by its own name. Wine shows a Unix link as what it names, and only its

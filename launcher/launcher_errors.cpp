@@ -6,6 +6,10 @@ EOSError TempFolderUnavailable() {
     return EOSError("Der tempor\xE4re Ordner kann nicht ermittelt werden");
 }
 
+EOSError TempFolderUnsafe(const std::string& folder) {
+    return EOSError("Der tempor\xE4re Ordner " + folder + " ist nicht vor \xC4nderungen durch andere gesch\xFCtzt");
+}
+
 EOSError InstallationRuns() {
     return EOSError("Die Installation wird bereits ausgef\xFChrt");
 }
@@ -34,10 +38,10 @@ EOSError FileInUse(const std::string& path) {
     return EOSError("Datei " + path + " wird von einem anderen Programm verwendet");
 }
 
-EOSError WorkFolderInUse(const std::string& folder) {
-    return EOSError("Der Arbeitsordner " + folder + " wird von einem anderen Programm verwendet");
-}
-
 EOSError CannotRunSetupProgram(const std::string& path, int code) {
     return EOSError("Kann Datei " + path + " nicht ausf\xFChren (Fehler " + std::to_string(code) + ")");
+}
+
+EOSError FolderNotHandedOver(const std::string& folder) {
+    return EOSError("Der Arbeitsordner " + folder + " kann dem Setup nicht \xFC" "bergeben werden");
 }

@@ -1,8 +1,9 @@
-// The program's whole run: write the installation set into the working
-// folder, expand its setup program, lock the folder, check what it holds
-// and have the shell start the setup program.
+// The program's whole run: write the installation set into the sealed
+// working folder, expand its setup program into it, check what it holds,
+// have the shell start the setup program and give it the folder's pin.
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -55,37 +56,50 @@ void ProgramMain() {
     SetWorkFolder(TempFolderPath(LongestWorkFolderTail()) + folderName);
     MakeWorkFolderFresh(SetupProgram);
 
-    for (const auto& row : PayloadTable) {
-        SaveResourceToFile(PayloadResourceType, row.resourceName, WorkFilePath(row.fileName));
-    }
-    ExpandSetupProgram(WorkFilePath(CompressedSetupProgram), WorkFilePath(SetupProgram));
-
-    // From here on the user's processes can no longer change the folder, so
-    // what it is found to hold now is what the setup program will read.
-    LockWorkFolder(OwnFileNames());
+    // Each file is created with its final descriptor, and written and then
+    // checked through the handle that created it, which shares nothing.
     ResourceBytes setupInput{};
     for (const auto& row : PayloadTable) {
         const ResourceBytes resource = FindResourceBytes(PayloadResourceType, row.resourceName);
-        CheckWorkFile(row.fileName, resource.bytes, resource.size);
+        SaveResourceToFile(resource, CreateWorkFile(row.fileName), WorkFilePath(row.fileName));
         if (std::string(row.fileName) == CompressedSetupProgram) setupInput = resource;
     }
     const std::vector<std::uint8_t> setupProgram = ExpandedBytes(setupInput, WorkFilePath(CompressedSetupProgram));
+    SaveSetupProgram(setupProgram, SetupProgram);
+
+    for (const auto& row : PayloadTable) {
+        const ResourceBytes resource = FindResourceBytes(PayloadResourceType, row.resourceName);
+        CheckWorkFile(row.fileName, resource.bytes, resource.size);
+    }
     CheckWorkFile(SetupProgram, setupProgram.data(), setupProgram.size());
     CheckFolderHoldsOnly(OwnFileNames());
 
     SetupExePath = WorkFilePath(SetupProgram);
-    INT_PTR launched = 0;
+    SHELLEXECUTEINFOA launch = {};
+    launch.cbSize = sizeof launch;
+    // The process handle, to give the pin to; no error box of the shell's
+    // own, so that a failure shows in the launcher's box alone; and the call
+    // complete when it returns, as the launcher ends right after it.
+    launch.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+    launch.lpVerb = LaunchVerb;
+    launch.lpFile = SetupExePath.c_str();
+    launch.lpParameters = LaunchParameters;
+    launch.lpDirectory = WorkFolderPath().c_str();
+    launch.nShow = SW_SHOW;
     // A scanner that holds the program as it is started makes the shell
     // report a sharing violation; it is waited for as the file calls wait.
-    const Attempt launch = RetryWhileInUse([&] {
-        launched = reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, LaunchVerb, SetupExePath.c_str(),
-                                                           LaunchParameters, WorkFolderPath().c_str(), SW_SHOW));
-        // Values up to 32 are the shell's error codes.
-        return launched > 32 ? Attempt::Done : launched == SE_ERR_SHARE ? Attempt::InUse : Attempt::Failed;
+    const Attempt launched = RetryWhileInUse([&] {
+        if (ShellExecuteExA(&launch)) return Attempt::Done;
+        // On failure hInstApp holds the shell's error code, up to 32.
+        return reinterpret_cast<INT_PTR>(launch.hInstApp) == SE_ERR_SHARE ? Attempt::InUse : Attempt::Failed;
     });
-    ReleaseWorkFolder();
-    if (launch == Attempt::InUse) throw FileInUse(SetupExePath);
-    if (launch == Attempt::Failed) throw CannotRunSetupProgram(SetupExePath, static_cast<int>(launched));
+    if (launched == Attempt::InUse) throw FileInUse(SetupExePath);
+    if (launched == Attempt::Failed)
+        throw CannotRunSetupProgram(SetupExePath, static_cast<int>(reinterpret_cast<INT_PTR>(launch.hInstApp)));
+    // Without a process handle (which the shell gives for every program it
+    // starts) there is nothing to give the pin to: the hand-over refuses it.
+    const HandleGuard started(launch.hProcess);
+    HandWorkFolderTo(started.Get());
 
     Application->Run();
 }

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include <windows.h>
+
 // A resource's bytes where they lie in the loaded program image.
 struct ResourceBytes {
     const void* bytes;
@@ -13,9 +15,9 @@ struct ResourceBytes {
 // EResNotFound when there is none or it cannot be loaded.
 ResourceBytes FindResourceBytes(const std::string& type, const std::string& name);
 
-// Writes the whole resource of the given type and name into a new file at
-// path, in one write straight from the image. Raises EResNotFound (no such
-// resource; no file is touched), EFCreateError (the file cannot be created,
-// or a file of that name exists already) or EWriteError (the write fell
-// short; the file keeps what was written).
-void SaveResourceToFile(const std::string& type, const std::string& name, const std::string& path);
+// Writes the whole resource into the new file open as `file` (the handle
+// that created it), in one write straight from the image. `path` names the
+// file for the failure texts: EFCreateError when `file` is
+// INVALID_HANDLE_VALUE (the file could not be created), EWriteError when
+// the write fell short (the file keeps what was written).
+void SaveResourceToFile(const ResourceBytes& resource, HANDLE file, const std::string& path);

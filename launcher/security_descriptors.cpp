@@ -1,5 +1,6 @@
 #include "security_descriptors.h"
 
+#include <cstdint>
 #include <cwchar>
 #include <vector>
 
@@ -7,8 +8,13 @@
 
 namespace {
 
-constexpr DWORD LockedFileRights = FILE_GENERIC_READ | FILE_GENERIC_EXECUTE | DELETE;
-constexpr DWORD LockedFolderRights = LockedFileRights | FILE_DELETE_CHILD;
+// What the user may do with a file: read it and run it; with the folder
+// also list it (FILE_LIST_DIRECTORY is FILE_READ_DATA).
+constexpr DWORD UserRights = FILE_GENERIC_READ | FILE_GENERIC_EXECUTE;
+
+// The rights that let a party change what a folder holds or who may.
+constexpr DWORD ChangingRights = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD | DELETE | WRITE_DAC |
+                                 WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
 
 std::wstring Hex(DWORD rights) {
     wchar_t text[16];
@@ -16,21 +22,56 @@ std::wstring Hex(DWORD rights) {
     return text;
 }
 
-// A protected DACL: the user's entry, then OWNER RIGHTS, Administrators and
-// SYSTEM. `inherit` holds the ACE flags that pass the entries on.
-std::wstring Sddl(const std::wstring& userRights, const std::wstring& inherit, const std::wstring& userSid) {
-    return L"D:P(A;" + inherit + L";" + userRights + L";;;" + userSid + L")(A;" + inherit + L";RC;;;OW)(A;" +
-           inherit + L";FA;;;BA)(A;" + inherit + L";FA;;;SY)";
+// Owned by Administrators, with a protected DACL. `inherit` holds the ACE
+// flags that pass the entries on.
+std::wstring Sddl(const std::wstring& inherit, const std::wstring& userSid) {
+    return L"O:BAD:P(A;" + inherit + L";FA;;;BA)(A;" + inherit + L";FA;;;SY)(A;" + inherit + L";" + Hex(UserRights) +
+           L";;;" + userSid + L")";
+}
+
+bool IsWellKnown(PSID sid, WELL_KNOWN_SID_TYPE type) { return IsWellKnownSid(sid, type) != FALSE; }
+
+// The user, Administrators and SYSTEM.
+bool IsTrusted(PSID sid, PSID user) {
+    return EqualSid(sid, user) || IsWellKnown(sid, WinBuiltinAdministratorsSid) || IsWellKnown(sid, WinLocalSystemSid);
 }
 
 }  // namespace
 
-std::wstring WorkFolderSddl(const std::wstring& userSid) { return Sddl(L"FA", L"OICI", userSid); }
+std::wstring SealedFolderSddl(const std::wstring& userSid) { return Sddl(L"OICI", userSid); }
 
-std::wstring LockedFileSddl(const std::wstring& userSid) { return Sddl(Hex(LockedFileRights), L"", userSid); }
+std::wstring SealedFileSddl(const std::wstring& userSid) { return Sddl(L"", userSid); }
 
-std::wstring LockedFolderSddl(const std::wstring& userSid) {
-    return Sddl(Hex(LockedFolderRights), L"OICI", userSid);
+bool OthersCanChange(PSECURITY_DESCRIPTOR descriptor, PSID user) {
+    PSID owner = nullptr;
+    BOOL defaulted = FALSE;
+    if (descriptor == nullptr || user == nullptr || !GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) ||
+        owner == nullptr || !IsTrusted(owner, user))
+        return true;
+    BOOL present = FALSE;
+    PACL dacl = nullptr;
+    // No DACL, or a null one, lets everyone do everything.
+    if (!GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) || !present || dacl == nullptr)
+        return true;
+    for (DWORD index = 0; index < dacl->AceCount; ++index) {
+        void* ace = nullptr;
+        if (!GetAce(dacl, index, &ace)) return true;
+        const auto* header = static_cast<const ACE_HEADER*>(ace);
+        if ((header->AceFlags & INHERIT_ONLY_ACE) != 0) continue;
+        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE && header->AceType != ACCESS_ALLOWED_CALLBACK_ACE_TYPE) {
+            if (header->AceType == ACCESS_DENIED_ACE_TYPE || header->AceType == ACCESS_DENIED_CALLBACK_ACE_TYPE)
+                continue;
+            // An allowing entry of a kind not read here (an object entry).
+            return true;
+        }
+        // Both kinds share the layout up to the SID.
+        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+        PSID sid = &allowed->SidStart;
+        if ((allowed->Mask & ChangingRights) == 0 || IsTrusted(sid, user) || IsWellKnown(sid, WinCreatorOwnerRightsSid))
+            continue;
+        return true;
+    }
+    return false;
 }
 
 std::wstring CurrentUserSid() {
@@ -58,13 +99,4 @@ SecurityDescriptor::SecurityDescriptor(const std::wstring& sddl) {
 
 SecurityDescriptor::~SecurityDescriptor() {
     if (descriptor_ != nullptr) LocalFree(descriptor_);
-}
-
-PACL SecurityDescriptor::Dacl() const {
-    BOOL present = FALSE;
-    BOOL defaulted = FALSE;
-    PACL dacl = nullptr;
-    if (descriptor_ == nullptr || !GetSecurityDescriptorDacl(descriptor_, &present, &dacl, &defaulted) || !present)
-        return nullptr;
-    return dacl;
 }

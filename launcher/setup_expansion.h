@@ -6,14 +6,19 @@
 
 #include "save_resource.h"
 
-// Expands the compressed setup program at inputPath into outputPath, as the
-// expansion operation does; its failures raise with their texts. An input
-// that another process holds is waited for (sharing_retry.h); one still
-// held after that raises EOSError "Datei ... wird von einem anderen Programm
-// verwendet".
-void ExpandSetupProgram(const std::string& inputPath, const std::string& outputPath);
+// The setup program, expanded once, in memory, from its resource: the file
+// written from it and the check of that file use the same bytes, and the
+// compressed file in the folder is never read back.
 
-// What the compressed payload file held in `packed` expands to, for
-// comparing the expanded file with. `name` is the file that the failure
-// texts name.
+// What the compressed payload file held in `packed` expands to. It takes
+// and refuses what the expansion of a file (DoExpandFile) takes and
+// refuses, with the same texts, which name `name`: a header that cannot be
+// read or is not one, a stream cut short, a last match past the size.
 std::vector<std::uint8_t> ExpandedBytes(const ResourceBytes& packed, const std::string& name);
+
+// Writes `program` into the new file of the working folder `name` through
+// the handle that created it. A file that cannot be created raises
+// ELzrw1Exception "Outputfile ... can not be opened"; a write that fails or
+// falls short deletes the file and raises "ERROR WRITING TO", as the
+// expansion of a file does.
+void SaveSetupProgram(const std::vector<std::uint8_t>& program, const std::string& name);

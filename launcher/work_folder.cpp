@@ -4,17 +4,26 @@
 
 #include <windows.h>
 #include <aclapi.h>
+#include <sddl.h>
 
 #include "entry_removal.h"
 #include "handle_guard.h"
 #include "launcher_errors.h"
 #include "path_text.h"
+#include "relative_create.h"
 #include "security_descriptors.h"
 #include "sharing_retry.h"
 #include "temp_folder.h"
 #include "wide_text.h"
 
 namespace {
+
+// A file of the folder, created and not yet checked, and the handle that
+// created it.
+struct CreatedFile {
+    std::string name;
+    HANDLE handle;
+};
 
 struct WorkFolderState {
     // As given, in its extended wide form, and its own name.
@@ -27,7 +36,7 @@ struct WorkFolderState {
     // The user whom the descriptors name.
     std::wstring userSid;
     HANDLE pinned = INVALID_HANDLE_VALUE;
-    bool keepsDescriptors = false;
+    std::vector<CreatedFile> files;
 };
 
 WorkFolderState Folder;
@@ -37,8 +46,47 @@ WorkFolderState Folder;
 constexpr int MakeAttempts = 3;
 // Blocks in which a file is compared with what was written.
 constexpr DWORD CompareBlock = 64 * 1024;
+// What the temporary folder is opened for: its descriptor, and the
+// creation of the working folder relative to it.
+constexpr DWORD TempFolderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | READ_CONTROL;
+// The pin: listing, for the last look, and neither writing nor WRITE_DAC.
+// Creating entries relative to it asks nothing of the handle: the file
+// system checks the folder's descriptor.
+constexpr DWORD PinAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | READ_CONTROL;
+// A file is written and checked through the handle that created it, and
+// deleted through it when its writing fails.
+constexpr DWORD CreatedFileAccess = FILE_GENERIC_READ | FILE_GENERIC_WRITE | DELETE;
 
 std::wstring ExtendedFilePath(const std::string& name) { return PathIn(Folder.extendedPath, ToWide(name)); }
+
+// Whether the temporary folder open as folder lies on a local fixed disk
+// whose volume keeps descriptors: not on FAT or exFAT, not on a network
+// share (\\?\UNC\...), nor on a removable, remote or RAM disk.
+bool OnLocalVolumeWithDescriptors(HANDLE folder, const std::wstring& finalPath) {
+    DWORD flags = 0;
+    if (!GetVolumeInformationByHandleW(folder, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) ||
+        (flags & FILE_PERSISTENT_ACLS) == 0)
+        return false;
+    const std::wstring drive = finalPath.size() >= 7 && finalPath.rfind(L"\\\\?\\", 0) == 0 && finalPath[5] == L':'
+                                   ? finalPath.substr(4, 2) + L"\\"
+                                   : std::wstring();
+    return !drive.empty() && GetDriveTypeW(drive.c_str()) == DRIVE_FIXED;
+}
+
+// Whether no one but the user, Administrators and SYSTEM can change the
+// temporary folder open as folder, by its owner and DACL.
+bool OnlyTrustedCanChange(HANDLE folder) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
+                        nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+        return false;
+    PSID user = nullptr;
+    const bool changeable =
+        !ConvertStringSidToSidW(Folder.userSid.c_str(), &user) || OthersCanChange(descriptor, user);
+    if (user != nullptr) LocalFree(user);
+    LocalFree(descriptor);
+    return !changeable;
+}
 
 // Whether the program `name` of the folder runs: a running image cannot be
 // deleted, and a probe that marks it for deletion and takes the mark back
@@ -52,8 +100,11 @@ bool WorkProgramRuns(const std::string& name) {
                                                      FILE_FLAG_OPEN_REPARSE_POINT, opened));
     if (opened == Attempt::InUse) throw WorkFolderNotRemovable(Folder.path);
     BY_HANDLE_FILE_INFORMATION info;
+    // A program reached through a link is not marked, not even for a
+    // moment: the removal that follows refuses the link.
     if (program.Get() == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(program.Get(), &info) ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
+        IsLinked(program.Get(), info.dwFileAttributes, PathIn(Folder.parentFinalPath, Folder.name), ToWide(name)))
         return false;
     FILE_DISPOSITION_INFO disposition = {};
     disposition.DeleteFile = TRUE;
@@ -95,50 +146,33 @@ void RemoveEarlierFolder(const std::string& program) {
     Remove(Folder.extendedPath, Folder.parentFinalPath);
 }
 
-// Opens the folder that was just made so that, while the handle is held,
-// it can be neither renamed nor removed (no delete sharing), and checks
-// through the handle that it is a folder and no link. The handle may change
-// the folder's descriptor.
-void PinFolder() {
-    Attempt opened = Attempt::Failed;
-    const HANDLE pinned = OpenExistingWhileInUse(
-        Folder.extendedPath, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL | WRITE_DAC,
-        FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, opened);
-    if (opened == Attempt::InUse) throw WorkFolderInUse(Folder.path);
-    if (pinned == INVALID_HANDLE_VALUE) return;
-    Folder.pinned = pinned;
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(pinned, &info) ||
-        IsLinked(pinned, info.dwFileAttributes, Folder.parentFinalPath, Folder.name))
-        throw LinkRefused(Folder.path);
-    DWORD flags = 0;
-    Folder.keepsDescriptors =
-        GetVolumeInformationByHandleW(pinned, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) &&
-        (flags & FILE_PERSISTENT_ACLS) != 0;
+// Takes the handle of a created file from the folder's list; the caller
+// closes it. INVALID_HANDLE_VALUE when the file is not in the list.
+HANDLE TakeCreatedFile(const std::string& name) {
+    for (auto file = Folder.files.begin(); file != Folder.files.end(); ++file) {
+        if (file->name == name) {
+            const HANDLE handle = file->handle;
+            Folder.files.erase(file);
+            return handle;
+        }
+    }
+    return INVALID_HANDLE_VALUE;
 }
 
-void SetDescriptor(HANDLE handle, const std::wstring& sddl, const std::string& path) {
-    const SecurityDescriptor descriptor(sddl);
-    if (descriptor.Dacl() == nullptr ||
-        SetSecurityInfo(handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                        nullptr, nullptr, descriptor.Dacl(), nullptr) != ERROR_SUCCESS)
-        throw CannotProtect(path);
-}
-
-// Whether the file open as file holds exactly size bytes equal to bytes:
-// Done when it does, InUse when a read met a range that another process has
-// locked, Failed otherwise.
-Attempt Holds(HANDLE file, const std::uint8_t* bytes, std::size_t size) {
+// Whether the file open as file holds exactly size bytes equal to bytes.
+bool Holds(HANDLE file, const std::uint8_t* bytes, std::size_t size) {
     LARGE_INTEGER fileSize;
-    if (!GetFileSizeEx(file, &fileSize) || static_cast<unsigned long long>(fileSize.QuadPart) != size)
-        return Attempt::Failed;
+    const LARGE_INTEGER start = {};
+    if (!GetFileSizeEx(file, &fileSize) || static_cast<unsigned long long>(fileSize.QuadPart) != size ||
+        !SetFilePointerEx(file, start, nullptr, FILE_BEGIN))
+        return false;
     std::vector<std::uint8_t> block(CompareBlock);
     std::size_t compared = 0;
     for (;;) {
         DWORD got = 0;
-        if (!ReadFile(file, block.data(), CompareBlock, &got, nullptr)) return AttemptOf(false);
-        if (got == 0) return compared == size ? Attempt::Done : Attempt::Failed;
-        if (got > size - compared || std::memcmp(block.data(), bytes + compared, got) != 0) return Attempt::Failed;
+        if (!ReadFile(file, block.data(), CompareBlock, &got, nullptr)) return false;
+        if (got == 0) return compared == size;
+        if (got > size - compared || std::memcmp(block.data(), bytes + compared, got) != 0) return false;
         compared += got;
     }
 }
@@ -167,52 +201,56 @@ std::string WorkFilePath(const std::string& name) { return WithTrailingBackslash
 void MakeWorkFolderFresh(const std::string& program) {
     const std::string parent = ParentFolderOf(Folder.path);
     CreateFolderPath(parent);
-    Folder.parentFinalPath = ResolvedFolderPath(ExtendedPath(ToWide(parent)));
     Folder.userSid = CurrentUserSid();
-    const SecurityDescriptor descriptor(WorkFolderSddl(Folder.userSid));
+    const SecurityDescriptor descriptor(SealedFolderSddl(Folder.userSid));
     if (Folder.userSid.empty() || descriptor.Get() == nullptr) throw CannotProtect(Folder.path);
-    SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor.Get(), FALSE};
+    // Links in the temporary folder's own path are followed; from here on
+    // every entry is made relative to this handle.
+    const HandleGuard temp(CreateFileW(ExtendedPath(ToWide(parent)).c_str(), TempFolderAccess,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (temp.Get() == INVALID_HANDLE_VALUE) return;
+    Folder.parentFinalPath = FinalPath(temp.Get());
+    if (!OnlyTrustedCanChange(temp.Get()) || !OnLocalVolumeWithDescriptors(temp.Get(), Folder.parentFinalPath))
+        throw TempFolderUnsafe(parent);
     for (int attempt = 0;; ++attempt) {
         RemoveEarlierFolder(program);
-        if (CreateDirectoryW(Folder.extendedPath.c_str(), &attributes)) break;
+        Folder.pinned = CreateInFolder(temp.Get(), Folder.name, true, descriptor.Get(), PinAccess,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE);
+        if (Folder.pinned != INVALID_HANDLE_VALUE) return;
+        const DWORD error = GetLastError();
+        // Only an elevated administrator may make Administrators the owner.
+        if (error == ERROR_INVALID_OWNER || error == ERROR_PRIVILEGE_NOT_HELD) throw CannotProtect(Folder.path);
         // Another folder made in the meantime goes as the earlier one did;
-        // any other failure, the first write reports.
-        if (GetLastError() != ERROR_ALREADY_EXISTS) return;
+        // any other failure, the first file's creation reports.
+        if (error != ERROR_ALREADY_EXISTS) return;
         const DWORD found = GetFileAttributesW(Folder.extendedPath.c_str());
         if (found == INVALID_FILE_ATTRIBUTES || (found & FILE_ATTRIBUTE_DIRECTORY) == 0) return;
         if (attempt + 1 == MakeAttempts) throw WorkFolderNotRemovable(Folder.path);
     }
-    PinFolder();
 }
 
-void LockWorkFolder(const std::vector<std::string>& names) {
-    if (!Folder.keepsDescriptors) return;
-    for (const auto& name : names) {
-        // Asks for no access to the data and shares everything, so no other
-        // handle of the file can refuse it.
-        const HandleGuard file(CreateFileW(ExtendedFilePath(name).c_str(), READ_CONTROL | WRITE_DAC,
-                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-        if (file.Get() == INVALID_HANDLE_VALUE) throw CannotProtect(WorkFilePath(name));
-        SetDescriptor(file.Get(), LockedFileSddl(Folder.userSid), WorkFilePath(name));
-    }
-    SetDescriptor(Folder.pinned, LockedFolderSddl(Folder.userSid), Folder.path);
+HANDLE CreateWorkFile(const std::string& name) {
+    if (Folder.pinned == INVALID_HANDLE_VALUE) return INVALID_HANDLE_VALUE;
+    const SecurityDescriptor descriptor(SealedFileSddl(Folder.userSid));
+    // Shared with no one: until its check, no other process can open the
+    // file for its data, a scanner neither.
+    const HANDLE file = CreateInFolder(Folder.pinned, ToWide(name), false, descriptor.Get(), CreatedFileAccess, 0);
+    if (file != INVALID_HANDLE_VALUE) Folder.files.push_back({name, file});
+    return file;
+}
+
+void DiscardWorkFile(const std::string& name) {
+    const HandleGuard file(TakeCreatedFile(name));
+    FILE_DISPOSITION_INFO disposition = {};
+    disposition.DeleteFile = TRUE;
+    SetFileInformationByHandle(file.Get(), FileDispositionInfo, &disposition, sizeof disposition);
 }
 
 void CheckWorkFile(const std::string& name, const void* bytes, std::size_t size) {
-    // Read sharing only: a handle that someone opened for writing before the
-    // lock makes the check fail instead of outliving it. Such a handle that
-    // is closed within the retries, a scanner's, is waited for; one that
-    // stays is named as a file in use, not as a changed one.
-    const Attempt checked = RetryWhileInUse([&] {
-        const HandleGuard file(CreateFileW(ExtendedFilePath(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN,
-                                           nullptr));
-        if (file.Get() == INVALID_HANDLE_VALUE) return AttemptOf(false);
-        return Holds(file.Get(), static_cast<const std::uint8_t*>(bytes), size);
-    });
-    if (checked == Attempt::InUse) throw FileInUse(WorkFilePath(name));
-    if (checked == Attempt::Failed) throw FileChanged(WorkFilePath(name));
+    const HandleGuard file(TakeCreatedFile(name));
+    if (file.Get() == INVALID_HANDLE_VALUE || !Holds(file.Get(), static_cast<const std::uint8_t*>(bytes), size))
+        throw FileChanged(WorkFilePath(name));
 }
 
 void CheckFolderHoldsOnly(const std::vector<std::string>& names) {
@@ -224,7 +262,11 @@ void CheckFolderHoldsOnly(const std::vector<std::string>& names) {
     }
 }
 
-void ReleaseWorkFolder() {
-    if (Folder.pinned != INVALID_HANDLE_VALUE) CloseHandle(Folder.pinned);
+void HandWorkFolderTo(HANDLE process) {
+    HANDLE copy = nullptr;
+    // The launcher's own handle is closed whatever comes of it.
+    const bool handed = DuplicateHandle(GetCurrentProcess(), Folder.pinned, process, &copy, 0, FALSE,
+                                        DUPLICATE_SAME_ACCESS | DUPLICATE_CLOSE_SOURCE) != FALSE;
     Folder.pinned = INVALID_HANDLE_VALUE;
+    if (!handed && WaitForSingleObject(process, 0) != WAIT_OBJECT_0) throw FolderNotHandedOver(Folder.path);
 }

@@ -1,7 +1,8 @@
 """Runs of the launcher under Wine for the tests and scripts, read back
 from three sources: the files a run left in its temporary folder, its exit
-code, and a relay trace of the Win32 calls that the launcher's own process
-made (WINEDEBUG=+relay, filtered to the calls listed in RELAY_CALLS).
+code, and a trace of what the launcher's own process did: the Win32 calls
+it made (WINEDEBUG=+relay, filtered to the calls listed in RELAY_CALLS),
+its NtCreateFile calls (+file) and its requests to the shell (+exec).
 
 All runs share one Wine prefix (WINE_LAUNCHER_PREFIX), with one wineserver
 kept alive for the whole test program, so a 64-bit run costs a fraction of a
@@ -20,20 +21,22 @@ import time
 from dataclasses import dataclass, field
 
 import payload_table
-from relay_trace import parse_trace
+from relay_trace import parse_file_opens, parse_launches, parse_trace
 from wine_runner import TEMP_DRIVE, wine_env, wine_loader
 import wine_runner
 
 PREFIX = os.environ.get("WINE_LAUNCHER_PREFIX", "")
 RUNS = PREFIX + "-runs"
 START_TIMEOUT = int(os.environ.get("WINE_START_TIMEOUT", "60"))
+# The channels of a traced run.
+TRACED = "-all,+relay,+file,+exec,+pid"
 
 RELAY_CALLS = [
     "kernel32.SetDefaultDllDirectories", "kernel32.CreateMutexA", "kernel32.GetTempPathW", "kernel32.GetTempPath2W",
     "kernel32.GetShortPathNameW", "kernel32.GetFileAttributesA", "kernel32.CreateDirectoryA",
     "kernel32.CreateDirectoryW", "kernel32.CreateFileA", "kernel32.CreateFileW", "kernel32.WriteFile",
     "kernel32.DeleteFileA", "kernel32.SetFileInformationByHandle", "kernel32.GetFileInformationByHandleEx",
-    "kernel32.WideCharToMultiByte", "advapi32.SetSecurityInfo", "shell32.ShellExecuteA",
+    "kernel32.WideCharToMultiByte", "kernel32.DuplicateHandle", "advapi32.GetSecurityInfo", "shell32.ShellExecuteExA",
     "user32.MessageBoxA", "user32.RegisterClassA", "user32.CreateWindowExA", "user32.SetWindowTextA",
 ]
 
@@ -43,6 +46,8 @@ class RunResult:
     calls: list
     temp: str                      # the Unix folder behind T:
     trace: str = field(repr=False)
+    file_opens: list = field(default_factory=list, repr=False)
+    launches: list = field(default_factory=list)
 
     def named(self, name):
         return [c for c in self.calls if c.name == name]
@@ -150,14 +155,14 @@ def _trace_path(temp, suffix=""):
 def _start_traced(command, trace_file, env=None):
     """Starts a Windows program (command: the program and its arguments)
     with its relay trace going to trace_file."""
-    return subprocess.Popen([wine_loader(command[0]), *command], env=env or launcher_env("-all,+relay,+pid"),
+    return subprocess.Popen([wine_loader(command[0]), *command], env=env or launcher_env(TRACED),
                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=trace_file)
 
 
 def _traced_result(exit_code, trace_path, temp):
     with open(trace_path, "rb") as f:
         trace = f.read().decode("latin-1")
-    return RunResult(exit_code, parse_trace(trace), temp, trace)
+    return RunResult(exit_code, parse_trace(trace), temp, trace, parse_file_opens(trace), parse_launches(trace))
 
 
 def wait_until(condition, timeout=START_TIMEOUT, given_up=lambda: False):
@@ -187,7 +192,7 @@ def run(program, temp, timeout=START_TIMEOUT, locale=None):
     """Runs the program once with the given temporary folder (from new_temp)
     and returns what it did. Wine takes the program's Windows locale, and so
     its ANSI code page, from the Unix locale given (hi_IN.UTF-8: UTF-8)."""
-    env = launcher_env("-all,+relay,+pid")
+    env = launcher_env(TRACED)
     if locale:
         env["LC_ALL"] = locale
     return _run_traced([program], temp, timeout, env)
@@ -331,8 +336,10 @@ def immutable(path):
 @contextlib.contextmanager
 def small_volume(folder, size):
     """Mounts a tmpfs of the given size (e.g. "64k") on folder, so that a
-    write into it falls short. Needs root."""
-    subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", folder], check=True)
+    write into it falls short. Its root gets the mode 0755: a tmpfs's own,
+    1777, lets everyone write, and the launcher refuses such a temporary
+    folder. Needs root."""
+    subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size},mode=0755", "tmpfs", folder], check=True)
     try:
         yield
     finally:

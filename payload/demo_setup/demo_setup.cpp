@@ -20,7 +20,7 @@
 namespace {
 
 // Beside the working folder, in the user's temporary folder: the working
-// folder itself is locked against writing by the time the program starts.
+// folder itself holds only what the launcher wrote and checked.
 constexpr char ReportName[] = "..\\setup-report.txt";
 constexpr char ListName[] = "Setup.lst";
 

@@ -62,10 +62,11 @@ std::string ManifestOf(HMODULE module) {
                        SizeofResource(module, found));
 }
 
-TEST_F(LauncherResources, ManifestRunsAsInvokerOnVistaTo10) {
+TEST_F(LauncherResources, ManifestRequiresAdministratorOnVistaTo10) {
     const std::string manifest = ManifestOf(module_);
     ASSERT_FALSE(manifest.empty());
-    EXPECT_NE(manifest.find(R"(<requestedExecutionLevel level="asInvoker" uiAccess="false"/>)"), std::string::npos);
+    EXPECT_NE(manifest.find(R"(<requestedExecutionLevel level="requireAdministrator" uiAccess="false"/>)"),
+              std::string::npos);
     for (const char* os : {"{e2011457-1546-43c5-a5fe-008deee3d3f0}", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
                            "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
                            "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}) {
@@ -73,7 +74,7 @@ TEST_F(LauncherResources, ManifestRunsAsInvokerOnVistaTo10) {
     }
 }
 
-TEST_F(LauncherResources, ManifestDeclaresDpiAwarenessAndTheCommonControlsOfVersion6) {
+TEST_F(LauncherResources, ManifestDeclaresDpiAwarenessAndNoDependency) {
     const std::string manifest = ManifestOf(module_);
     EXPECT_NE(manifest.find(R"(<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">)"
                             R"(true</dpiAware>)"),
@@ -81,7 +82,10 @@ TEST_F(LauncherResources, ManifestDeclaresDpiAwarenessAndTheCommonControlsOfVers
     EXPECT_NE(manifest.find(R"(<dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">)"
                             R"(PerMonitorV2</dpiAwareness>)"),
               std::string::npos);
-    EXPECT_NE(manifest.find(R"(name="Microsoft.Windows.Common-Controls" version="6.0.0.0")"), std::string::npos);
+    // An elevated program with a dependency looks for it in a ".exe.local"
+    // folder beside itself first.
+    EXPECT_EQ(manifest.find("<dependency"), std::string::npos);
+    EXPECT_EQ(manifest.find("Common-Controls"), std::string::npos);
 }
 
 // The program's activation context, made by the system's own manifest
@@ -117,9 +121,21 @@ TEST_F(LauncherActivationContext, DpiAwarePerMonitorV2WithSystemAwareFallback) {
     EXPECT_EQ(Setting(L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness"), L"PerMonitorV2");
 }
 
-// The version 6 of the common controls lies in the side-by-side store
-// under its assembly's name, not in the system folder.
-TEST_F(LauncherActivationContext, LoadsTheCommonControlsOfVersion6) {
+// The run level that the system's manifest reader takes from the
+// manifest: the one that Windows elevates the program for before it starts.
+TEST_F(LauncherActivationContext, RequiresAdministratorWithoutUiAccess) {
+    ACTIVATION_CONTEXT_RUN_LEVEL_INFORMATION level = {};
+    SIZE_T written = 0;
+    ASSERT_TRUE(QueryActCtxW(0, context_, nullptr, RunlevelInformationInActivationContext, &level, sizeof level,
+                             &written))
+        << GetLastError();
+    EXPECT_EQ(level.RunLevel, ACTCTX_RUN_LEVEL_REQUIRE_ADMIN);
+    EXPECT_EQ(level.UiAccess, 0u);
+}
+
+// Without the dependency the common controls come from the system folder,
+// not from the side-by-side store.
+TEST_F(LauncherActivationContext, LoadsTheCommonControlsFromTheSystemFolder) {
     ULONG_PTR cookie = 0;
     ASSERT_TRUE(ActivateActCtx(context_, &cookie));
     const HMODULE controls = LoadLibraryA("comctl32.dll");
@@ -129,8 +145,12 @@ TEST_F(LauncherActivationContext, LoadsTheCommonControlsOfVersion6) {
     GetModuleFileNameA(controls, path, MAX_PATH);
     std::string folder = path;
     for (char& c : folder) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    EXPECT_NE(folder.find("\\winsxs\\"), std::string::npos) << path;
-    EXPECT_NE(folder.find("microsoft.windows.common-controls_6595b64144ccf1df_6.0."), std::string::npos) << path;
+    EXPECT_EQ(folder.find("\\winsxs\\"), std::string::npos) << path;
+    char system[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryA(system, MAX_PATH);
+    std::string expected = std::string(system, length) + "\\comctl32.dll";
+    for (char& c : expected) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(folder, expected);
 }
 
 template <typename T>

@@ -27,21 +27,29 @@ SETUP_EXE = TABLE.setup_program
 REPORT = "report.txt"
 TEMP_DRIVE_PATH = wine.TEMP_DRIVE
 
-GENERIC_READ_WRITE = 0xC0000000
-GENERIC_READ = 0x80000000
-FILE_SHARE_READ = 1
-CREATE_NEW = 1
-CREATE_ALWAYS = 2
-OPEN_EXISTING = 3
-FILE_ATTRIBUTE_NORMAL = 0x80
 MB_ICONERROR_TASKMODAL = 0x2010
 LOAD_LIBRARY_SEARCH_SYSTEM32 = 0x800
 CP_UTF8 = 65001
 WC_ERR_INVALID_CHARS = 0x80
-SE_FILE_OBJECT = 1
-PROTECTED_DACL = 0x80000004  # DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION
-READ_CONTROL_WRITE_DAC = 0x60000
 OWN_FILES = PAYLOAD_FILES + [SETUP_EXE]
+# NtCreateFile's disposition of a creation, and what the launcher's
+# creations ask for.
+DISP_CREATE = 2
+FILE_SHARE_DELETE = 4
+# A file: FILE_GENERIC_READ | FILE_GENERIC_WRITE | DELETE, shared with no one.
+CREATED_FILE_ACCESS = 0x13019F
+# The folder, and so its pin: list, traverse, read attributes, READ_CONTROL,
+# SYNCHRONIZE.
+PIN_ACCESS = 0x1200A1
+# The rights that change an entry or its descriptor, generic ones included:
+# write data or add a file, append or add a folder, write EA and
+# attributes, delete a child, DELETE, WRITE_DAC, WRITE_OWNER, MAXIMUM_ALLOWED,
+# GENERIC_ALL, GENERIC_WRITE.
+CHANGING_ACCESS = 0x2 | 0x4 | 0x10 | 0x100 | 0x40 | 0x10000 | 0x40000 | 0x80000 | 0x2000000 | 0x10000000 | 0x40000000
+SEE_MASK_NOCLOSEPROCESS = 0x40
+SE_FILE_OBJECT = 1
+OWNER_AND_DACL = 0x5  # OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION
+SW_SHOW = 5
 
 
 def launcher(variant):
@@ -92,29 +100,59 @@ def extended(*names):
     return b"\\\\?\\" + windows_path(*names)
 
 
-def check_lock(test, result):
-    """Every file of the set, then the folder, was given its descriptor
-    through a handle of its own, each call succeeding, before the last look
-    at the folder and the launch."""
+def creations(result):
+    """The launcher's NtCreateFile calls that created an entry relative to a
+    folder's handle: the working folder and its files (the temporary
+    folder's missing parents are made by path)."""
+    return [o for o in result.file_opens if o.disp == DISP_CREATE and o.root != 0]
+
+
+def check_sealed(test, result, launched=True):
+    """The folder, relative to the temporary folder's handle, and then each
+    file of the set, relative to the folder's handle, were created new with
+    a security descriptor; no later open of any of them asked for a change;
+    the folder's handle, which asks for none, is the one handed to the
+    started program; the last look at the folder came before the launch."""
+    made = creations(result)
+    test.assertEqual([o.name for o in made], [WORK.encode()] + [n.encode() for n in OWN_FILES])
+    folder, files = made[0], made[1:]
+    test.assertTrue(all(o.sec for o in made), made)
+    test.assertNotEqual(folder.root, 0)
+    test.assertEqual((folder.access, folder.sharing & FILE_SHARE_DELETE), (PIN_ACCESS, 0))
+    pin = files[0].root
+    test.assertNotEqual(pin, 0)
+    for o in files:
+        test.assertEqual((o.root, o.access, o.sharing), (pin, CREATED_FILE_ACCESS, 0), o)
+    # Any later open of the folder or an entry in it, by path or relative
+    # to the pin, asks for nothing that changes it.
+    inside = b"\\" + WORK.encode()
+    later = [o for o in result.file_opens if o.line > made[-1].line and (o.root == pin or inside in o.name)]
+    for o in later:
+        test.assertEqual(o.access & CHANGING_ACCESS, 0, o)
     calls = result.calls
-    # What each handle had open when it was given its descriptor.
-    opened = {}
-    locked = []
-    for c in calls:
-        if c.name == "CreateFileW":
-            opened[c.retval] = c.arg(0)
-        elif c.name == "SetSecurityInfo":
-            locked.append(opened.get(c.args[0]))
-    test.assertEqual(locked, [extended(WORK, n) for n in OWN_FILES] + [extended(WORK)])
-    locks = [i for i, c in enumerate(calls) if c.name == "SetSecurityInfo"]
-    for i in locks:
-        test.assertEqual([calls[i].dword(1), calls[i].dword(2), calls[i].retval], [SE_FILE_OBJECT, PROTECTED_DACL, 0])
-    last_look = max(i for i, c in enumerate(calls) if c.name == "GetFileInformationByHandleEx")
-    launch = [i for i, c in enumerate(calls) if c.name == "ShellExecuteA"]
-    test.assertLess(locks[-1], last_look)
-    test.assertEqual(launch, [len(calls) - 1] if launch else [])
-    if launch:
-        test.assertLess(last_look, launch[0])
+    last_look = max(c.line for c in calls if c.name == "GetFileInformationByHandleEx")
+    test.assertGreater(last_look, made[-1].line)
+    if launched:
+        (launch,) = result.launches
+        test.assertLess(last_look, launch.line)
+        # The pin goes to the started program, and the launcher's own is
+        # closed; the shell's own calls duplicate other handles.
+        (handed,) = [c for c in result.named("DuplicateHandle") if c.args[1] == pin]
+        test.assertEqual(handed.dword(6), 3)  # DUPLICATE_CLOSE_SOURCE | DUPLICATE_SAME_ACCESS
+        test.assertNotEqual(handed.retval, 0)
+        test.assertGreater(handed.line, launch.line)
+
+
+def check_launch(test, result):
+    """One request to the shell: open the setup program in the working
+    folder without parameters, shown, with its process handle asked for."""
+    (shell,) = result.named("ShellExecuteExA")
+    (launch,) = result.launches
+    test.assertEqual([launch.verb, launch.file, launch.parameters, launch.folder],
+                     [b"open", windows_path(WORK, SETUP_EXE), b"", windows_path(WORK)])
+    test.assertEqual(launch.show, SW_SHOW)
+    test.assertEqual(launch.mask & SEE_MASK_NOCLOSEPROCESS, SEE_MASK_NOCLOSEPROCESS)
+    test.assertNotEqual(shell.retval, 0)
 
 
 def box_pattern(class_name, message):
@@ -153,8 +191,10 @@ class MainSequenceTest(unittest.TestCase):
         self.assertEqual(zlib.crc32(files[SETUP_EXE]), crc)
 
     def test_call_order_and_arguments(self):
+        # The 32-bit run time duplicates a handle of its own at the start;
+        # the hand-over of the pin is checked by check_sealed.
         quiet = ("WriteFile", "WideCharToMultiByte", "CreateFileW", "GetFileInformationByHandleEx",
-                 "SetFileInformationByHandle")
+                 "SetFileInformationByHandle", "DuplicateHandle")
         calls = [c for c in self.result.calls if c.name not in quiet]
         names = [c.name for c in calls]
         self.assertEqual(names[:5], ["SetDefaultDllDirectories", "RegisterClassA", "CreateWindowExA",
@@ -163,46 +203,26 @@ class MainSequenceTest(unittest.TestCase):
         self.assertEqual(calls[3].arg(1), TABLE.app_title.encode("ascii"))
         self.assertEqual(calls[4].arg(2), b"Local\\" + WORK.encode("ascii"))
         self.assertIn(names[5], ("GetTempPath2W", "GetTempPathW"))
-        # The folder is made with a descriptor of its own.
-        self.assertEqual(names[6], "CreateDirectoryW")
-        self.assertEqual(calls[6].arg(0), extended(WORK))
-        self.assertNotEqual(calls[6].dword(1), 0)
+        # The temporary folder's descriptor is read before anything is
+        # made: its owner and its DACL.
+        self.assertEqual(names[6], "GetSecurityInfo")
+        self.assertEqual([calls[6].dword(1), calls[6].dword(2)], [SE_FILE_OBJECT, OWNER_AND_DACL])
+        made = creations(self.result)
+        self.assertGreater(made[0].line, calls[6].line)
+        check_sealed(self, self.result)
+        self.assertEqual(names[-1], "ShellExecuteExA")
+        check_launch(self, self.result)
 
-        rows = len(PAYLOAD_FILES)
-        creates = self.result.named("CreateFileA")
-        self.assertEqual([c.arg(0) for c in creates[:rows]], [windows_path(WORK, n) for n in PAYLOAD_FILES])
-        for c in creates[:rows]:
-            self.assertEqual([c.dword(i) for i in (1, 2, 3, 4, 5, 6)],
-                             [GENERIC_READ_WRITE, 0, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, 0])
-        # Then the expansion opens the compressed setup program for reading
-        # with read sharing only, and creates the setup program without sharing.
-        self.assertEqual([c.arg(0) for c in creates[rows:]], [windows_path(WORK, SETUP_EX), windows_path(WORK, SETUP_EXE)])
-        self.assertEqual([(c.dword(1), c.dword(2), c.dword(4)) for c in creates[rows:]],
-                         [(GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING), (GENERIC_READ_WRITE, 0, CREATE_ALWAYS)])
-        check_lock(self, self.result)
-
-        (shell,) = self.result.named("ShellExecuteA")
-        self.assertEqual(names[-1], "ShellExecuteA")
-        self.assertEqual(shell.dword(0), 0)
-        self.assertEqual(shell.args[1:5], [b"open", windows_path(WORK, SETUP_EXE), b"", windows_path(WORK)])
-        self.assertEqual(shell.dword(5), 5)
-
-    def test_one_write_per_non_empty_payload_file(self):
-        # Each payload file's CreateFileA is followed by exactly one WriteFile
-        # of its whole size, or by none for the test set's empty file.
-        writes_after = {}
-        current = None
-        for c in self.result.calls:
-            if c.name == "CreateFileA":
-                if len(writes_after) == len(PAYLOAD_FILES):
-                    break
-                current = os.path.basename(c.arg(0).decode("latin-1").replace("\\", "/"))
-                writes_after[current] = []
-            elif c.name == "WriteFile" and current is not None:
-                writes_after[current].append(c.dword(2))
-        for name in PAYLOAD_FILES:
-            size = len(set_bytes(name))
-            self.assertEqual(writes_after[name], [size] if size else [], name)
+    def test_one_write_per_file(self):
+        # Each file's creation is followed by exactly one WriteFile of its
+        # whole size, or by none for the test set's empty file: the payload
+        # files from their resources, the setup program from its expansion.
+        made = creations(self.result)[1:]
+        writes = self.result.named("WriteFile")
+        sizes = [len(set_bytes(name)) for name in PAYLOAD_FILES] + [fixture_expansion()[0]]
+        for index, (o, size) in enumerate(zip(made, sizes)):
+            end = made[index + 1].line if index + 1 < len(made) else self.result.launches[0].line
+            self.assertEqual([w.dword(2) for w in writes if o.line < w.line < end], [size] if size else [], o.name)
 
     def test_application_window(self):
         (window,) = self.result.named("CreateWindowExA")
@@ -228,7 +248,7 @@ class WorkFolderTest(unittest.TestCase):
             result = wine.run(launcher("basic"), temp)
         self.assertEqual(result.exit_code, 0)
         self.assertEqual([c.arg(0) for c in result.named("CreateDirectoryA")], [windows_path("a"), windows_path("a", "b")])
-        self.assertEqual([c.arg(0) for c in result.named("CreateDirectoryW")], [extended("a", "b", WORK)])
+        self.assertEqual([o.name for o in creations(result)][:1], [WORK.encode()])
         self.assertTrue(os.path.isfile(os.path.join(temp, "a", "b", WORK, SETUP_EXE)))
 
     def test_folder_of_an_earlier_run_is_made_anew(self):
@@ -241,17 +261,18 @@ class WorkFolderTest(unittest.TestCase):
             f.write(OLD)
         first = wine.run(launcher("basic"), temp)
         self.assertEqual(first.exit_code, 0, first.named("MessageBoxA"))
-        self.assertEqual(len(first.named("CreateDirectoryW")), 1)
+        self.assertEqual([o.name for o in creations(first)].count(WORK.encode()), 1)
         wine.wait_for_setup_program()
         files = without_report(first.work_files())
         self.assertEqual(files[PAYLOAD_FILES[0]], set_bytes(PAYLOAD_FILES[0]))
         self.assertEqual(sorted(os.listdir(folder)), sorted(OWN_FILES + [REPORT]))
 
-        # The folder that the first run locked is removed and made again.
+        # The folder that the first run sealed is removed and made again.
         second = wine.run(launcher("basic"), temp)
         wine.wait_for_setup_program()
         self.assertEqual(second.exit_code, 0, second.named("MessageBoxA"))
-        self.assertEqual(len(second.named("CreateDirectoryW")), 1)
+        self.assertEqual([o.name for o in creations(second)].count(WORK.encode()), 1)
+        check_sealed(self, second)
         self.assertEqual(without_report(second.work_files()), files)
         self.assertEqual(sorted(files), sorted(OWN_FILES))
 
@@ -309,6 +330,12 @@ def temp_on_missing_drive(temp):
     return wine.temp_variable(MISSING_DRIVE)
 
 
+def temp_everyone_may_change(temp):
+    # Wine gives Everyone writing and deleting children where the Unix mode
+    # lets others write.
+    os.chmod(temp, 0o777)
+
+
 def file_in_place_of_folder(temp):
     with open(os.path.join(temp, WORK), "wb") as f:
         f.write(OLD)
@@ -356,6 +383,10 @@ FAILURES = [
     Failure("full disk while the setup program is written", "basic", full_volume(ALL_BUT_THE_SETUP_PROGRAM),
             "ELzrw1Exception", b"Lzrw1 : ERROR WRITING TO " + path_text(SETUP_EXE) + b" !.", ALL_ROWS,
             {SETUP_EXE: None}),
+    # Refused before anything is removed or written.
+    Failure("temporary folder that everyone may change", "basic", temp_everyone_may_change, "EOSError",
+            b"Der tempor\xe4re Ordner " + TEMP_DRIVE_PATH.encode() + b" ist nicht vor \xc4nderungen durch andere "
+            b"gesch\xfctzt.", [], {}),
     Failure("temporary folder on a drive that does not exist", "basic", temp_on_missing_drive,
             "EFCreateError", b"Kann Datei " + (MISSING_DRIVE + WORK + "\\" + FIRST).encode() + b" nicht erstellen.",
             [], {}),
@@ -393,7 +424,7 @@ class FailureChecks:
         self.assertRegex(box.arg(1), box_pattern(case.class_name, case.message))
         self.assertEqual(box.arg(2), b"Anwendungsfehler")
         self.assertEqual(box.dword(3), MB_ICONERROR_TASKMODAL)
-        self.assertEqual(result.named("ShellExecuteA"), [])
+        self.assertEqual(result.named("ShellExecuteExA"), [])
 
         # Each name holds the new bytes, the bytes the case left there, or
         # nothing; only a run stopped while it removes the earlier folder may
@@ -426,7 +457,7 @@ class FailureChecks:
         self.assertRegex(box.arg(1), box_pattern(
             "EOSError", b"Kann Datei " + path_text(SETUP_EXE) + b" nicht ausf\xfchren (Fehler " + code.group(1)
             + b")."))
-        self.assertEqual(len(result.named("ShellExecuteA")), 1)
+        self.assertEqual(len(result.named("ShellExecuteExA")), 1)
 
 
 class FailureTest(FailureChecks, unittest.TestCase):
@@ -480,7 +511,7 @@ def check_hard_links(test, names):
                 for payload in PAYLOAD_FILES:
                     test.assertEqual(files[payload], set_bytes(payload), payload)
                 test.assertEqual(len(files[SETUP_EXE]), fixture_expansion()[0])
-                test.assertEqual(len(result.named("ShellExecuteA")), 1)
+                test.assertEqual(len(result.named("ShellExecuteExA")), 1)
 
 
 def wine_attrib(*args):
@@ -569,10 +600,10 @@ class SafeFormTest(unittest.TestCase):
             self.assertEqual(f.read(), OLD)
         # Each entry, the folders' and the working folder's own included, is
         # deleted through its own handle, before the first payload file.
-        names = [c.name for c in result.calls]
         deletions = [c for c in result.named("SetFileInformationByHandle") if c.retval]
         self.assertEqual(len(deletions), planted + 1)
-        self.assertLess(names.index("SetFileInformationByHandle"), names.index("CreateFileA"))
+        first_deletion = next(c for c in result.calls if c.name == "SetFileInformationByHandle")
+        self.assertLess(first_deletion.line, creations(result)[0].line)
 
     def test_entries_are_removed_as_themselves(self):
         # Names that the path rules would change (a trailing dot or space),
@@ -605,8 +636,8 @@ class SafeFormTest(unittest.TestCase):
         self.assertEqual(result.exit_code, 1)
         (box,) = result.named("MessageBoxA")
         self.assertRegex(box.arg(1), box_pattern("EOSError", b"Kann " + link + b" nicht entfernen."))
-        self.assertEqual(result.named("CreateFileA"), [])
-        self.assertEqual(result.named("ShellExecuteA"), [])
+        self.assertEqual(creations(result), [])
+        self.assertEqual(result.named("ShellExecuteExA"), [])
         self.assertEqual(os.listdir(target), ["keep.txt"])
         with open(os.path.join(target, "keep.txt"), "rb") as f:
             self.assertEqual(f.read(), OLD)
@@ -658,7 +689,7 @@ class SafeFormTest(unittest.TestCase):
             self.assertRegex(box.arg(1), box_pattern("EOSError", re.compile(
                 b"Kann Datei " + re.escape(TEMP_DRIVE_PATH.encode()) + rb"\S+" + re.escape(b"\\" + SETUP_EXE.encode())
                 + rb" nicht ausf\xfchren \(Fehler (?:2|3|11)\)\.")))
-            self.assertEqual(len(result.named("ShellExecuteA")), 1)
+            self.assertEqual(len(result.named("ShellExecuteExA")), 1)
         else:
             self.assertEqual(result.exit_code, 0, boxes)
         folder = os.path.join(temp, unix_name, WORK)
@@ -670,7 +701,7 @@ class SafeFormTest(unittest.TestCase):
             with self.subTest(length=length):
                 # T:\ + name + \ is the whole temporary folder path.
                 result = self.check_temp_folder("long", "d" * (length - 4), launch_by_short_path=length > 200)
-                self.assertTrue(all(len(c.arg(0)) < 260 for c in result.named("CreateFileA")))
+                self.assertTrue(all(len(launch.file) < 260 for launch in result.launches))
 
     def test_temporary_folder_outside_the_ansi_code_page(self):
         result = self.check_temp_folder("non-ansi", "Temp-\u0142")
@@ -689,7 +720,7 @@ class SafeFormTest(unittest.TestCase):
             # Code page, flags, default character, the flag that it was used.
             self.assertEqual([c.dword(0), c.dword(1), c.dword(6), c.dword(7)], [CP_UTF8, WC_ERR_INVALID_CHARS, 0, 0])
         self.assertEqual(result.named("GetShortPathNameW"), [])
-        self.assertEqual(result.named("CreateFileA")[0].arg(0), windows_path("Temp", WORK, FIRST))
+        self.assertEqual([launch.file for launch in result.launches], [windows_path("Temp", WORK, SETUP_EXE)])
 
     @unittest.skipUnless(AS_ROOT, "mounting a small volume needs root")
     def test_short_write(self):
@@ -705,7 +736,7 @@ class SafeFormTest(unittest.TestCase):
         self.assertEqual(result.exit_code, 1)
         (box,) = result.named("MessageBoxA")
         self.assertRegex(box.arg(1), box_pattern("EWriteError", b"Stream-Write-Fehler ."))
-        self.assertEqual(result.named("ShellExecuteA"), [])
+        self.assertEqual(result.named("ShellExecuteExA"), [])
         self.assertIn(FIRST, files)  # written in part, and kept
         self.assertNotIn(PAYLOAD_FILES[-1], files)
 
@@ -719,7 +750,7 @@ class SafeFormTest(unittest.TestCase):
         self.assertEqual(result.exit_code, 1)
         (box,) = result.named("MessageBoxA")
         self.assertRegex(box.arg(1), box_pattern("EOSError", b"Der tempor\xe4re Ordner kann nicht ermittelt werden."))
-        self.assertEqual(result.named("CreateDirectoryA") + result.named("CreateFileA"), [])
+        self.assertEqual(result.named("CreateDirectoryA") + creations(result), [])
 
 
 class DemoSetChecks:
@@ -739,20 +770,18 @@ class DemoSetChecks:
         self.assertTrue(wine.wait_for_file(report))
         wine.wait_for_setup_program()
 
-        check_lock(self, result)
+        check_sealed(self, result)
         # The DLL search is restricted before anything else, the window's class included.
-        self.assertEqual([c.name for c in result.calls if c.name != "WideCharToMultiByte"][:3],
-                         ["SetDefaultDllDirectories", "RegisterClassA", "CreateWindowExA"])
+        # (The 32-bit run time duplicates a handle of its own before it.)
+        first = [c.name for c in result.calls if c.name not in ("WideCharToMultiByte", "DuplicateHandle")][:3]
+        self.assertEqual(first, ["SetDefaultDllDirectories", "RegisterClassA", "CreateWindowExA"])
         files = result.work_files()
         for name in PAYLOAD_FILES:
             with open(os.path.join(demo_set, name), "rb") as f:
                 self.assertEqual(files[name], f.read(), name)
         with open(os.environ["DEMO_SETUP"], "rb") as f:
             self.assertEqual(files[SETUP_EXE], f.read())
-        (shell,) = result.named("ShellExecuteA")
-        self.assertEqual(shell.dword(0), 0)
-        self.assertEqual(shell.args[1:5], [b"open", windows_path(WORK, SETUP_EXE), b"", windows_path(WORK)])
-        self.assertEqual(shell.dword(5), 5)
+        check_launch(self, result)
         with open(report, "rb") as f:
             lines = f.read().split(b"\r\n")
         self.assertEqual(lines[0], b"current folder: " + windows_path(WORK))
@@ -770,9 +799,14 @@ def try_change(*args):
     return wine.run_program(program, *args)
 
 
-# The program's CreateFileA calls: the payload rows, then the expansion's
-# open of the compressed setup program and its creation of the setup program.
-EXPANSION_INPUT_CALL = len(PAYLOAD_FILES) + 1
+# Each file of the set is checked through the handle that created it, in
+# the order written; each check starts by going back to the file's start.
+CHECK_CALL = "kernelbase.SetFilePointerEx"
+
+
+def check_of(name):
+    """Which call of CHECK_CALL begins the check of the file name."""
+    return OWN_FILES.index(name) + 1
 
 
 def run_held(call, count, action):
@@ -795,12 +829,14 @@ def forge_setup_program():
 
 
 # A file rewritten in place, keeping its size and CRC-32, while the launcher
-# is held at the count-th call of call.
+# is held at the count-th call of call. No process of the user can do this
+# on Windows: the file is sealed, and its creating handle shares nothing;
+# under Wine, which enforces no descriptor, a Unix process can.
 Forgery = collections.namedtuple("Forgery", "label call count name change")
 FORGERIES = [
-    Forgery("Setup.ex_ rewritten before its expansion", "kernelbase.CreateFileA", EXPANSION_INPUT_CALL, SETUP_EX,
-            forge_setup_input),
-    Forgery("Setup.exe rewritten after its expansion", "advapi32.SetSecurityInfo", 1, SETUP_EXE, forge_setup_program),
+    Forgery("Setup.ex_ rewritten after it was written", CHECK_CALL, check_of(SETUP_EX), SETUP_EX, forge_setup_input),
+    Forgery("Setup.exe rewritten after it was written", CHECK_CALL, check_of(SETUP_EXE), SETUP_EXE,
+            forge_setup_program),
 ]
 
 
@@ -810,74 +846,57 @@ def check_forgery_refused(test, forgery):
     (box,) = result.named("MessageBoxA")
     test.assertRegex(box.arg(1), box_pattern(
         "EOSError", b"Datei " + path_text(forgery.name) + b" wurde w\xe4hrend der Installation ver\xe4ndert."))
-    test.assertEqual(result.named("ShellExecuteA"), [])
-
-
-# A file of the set that another process opens without sharing while the
-# launcher is held at the count-th call of call, and holds past the
-# launcher's retries: the run ends in the box that names the file in use.
-InUse = collections.namedtuple("InUse", "label call count name")
-IN_USE = [
-    InUse("payload file held before its check", "advapi32.SetSecurityInfo", 1, TEXT),
-    # Held while the last payload file is written, after Setup.ex_.
-    InUse("Setup.ex_ held before its expansion", "kernelbase.CreateFileA", len(PAYLOAD_FILES), SETUP_EX),
-]
+    test.assertEqual(result.named("ShellExecuteExA"), [])
 
 
 class RaceTest(unittest.TestCase):
     """The launcher held at a chosen call while another process acts."""
 
-    def test_folder_is_locked_and_cannot_be_moved_while_the_launch_waits(self):
+    def test_folder_cannot_be_moved_while_the_launch_waits(self):
         codes = {}
 
         def change():
             codes["rename folder"] = try_change("rename", windows_path(WORK).decode(), windows_path("moved").decode())
 
-        temp, result = run_held("shell32.ShellExecuteA", 1, change)
+        temp, result = run_held("shell32.ShellExecuteExA", 1, change)
         wine.wait_for_setup_program()
         self.assertEqual(codes, {"rename folder": 32})  # in use
         self.assertEqual(result.exit_code, 0)
         self.assertFalse(os.path.exists(os.path.join(temp, "moved")))
-        # Windows refuses every other change from here on; Wine enforces no
-        # descriptor, so what it can show is that each was set.
-        check_lock(self, result)
+        check_sealed(self, result)
 
-    def test_files_forged_before_the_lock_are_refused(self):
+    def test_files_forged_before_their_check_are_refused(self):
         for forgery in FORGERIES:
             with self.subTest(forgery.label):
                 check_forgery_refused(self, forgery)
 
     def test_entry_planted_before_the_last_look_is_refused(self):
-        # Planted while the folder itself is being locked, after its files.
-        temp, result = run_held("advapi32.SetSecurityInfo", len(OWN_FILES) + 1,
-                                     lambda: open(os.path.join(wine.RUNS, "race", WORK, "planted.dll"), "wb").close())
+        # Planted as the last look begins: its first listing of the folder.
+        temp, result = run_held("kernelbase.GetFileInformationByHandleEx", 1,
+                                lambda: open(os.path.join(wine.RUNS, "race", WORK, "planted.dll"), "wb").close())
         self.assertEqual(result.exit_code, 1)
         (box,) = result.named("MessageBoxA")
         self.assertRegex(box.arg(1), box_pattern(
             "EOSError", b"Unerwarteter Eintrag im Arbeitsordner: " + path_text("planted.dll") + b"."))
-        self.assertEqual(result.named("ShellExecuteA"), [])
+        self.assertEqual(result.named("ShellExecuteExA"), [])
 
-    def test_files_held_past_the_retries(self):
-        # The launcher is held where a file it has written may be taken by a
-        # scanner; the holder keeps it past the retries.
-        for case in IN_USE:
-            with self.subTest(case.label), contextlib.ExitStack() as stack:
-                def hold():
-                    # Its signal is not the one of the launcher's hold.
-                    stack.enter_context(wine.held_open(HOLD, path_text(case.name).decode(),
-                                                       os.path.join(wine.RUNS, "race", "file-held"),
-                                                       windows_path("file-held").decode()))
-                _, result = run_held(case.call, case.count, hold)
-                self.assertEqual(result.exit_code, 1)
-                (box,) = result.named("MessageBoxA")
-                self.assertRegex(box.arg(1), box_pattern("EOSError", in_use(case.name)))
-                self.assertEqual(result.named("ShellExecuteA"), [])
-                self.assertGreater(len(failed_opens(result.calls, extended(WORK, case.name))), 2)
+    def test_files_cannot_be_opened_before_their_check(self):
+        # Another process, as a scanner would, tries to open a file of the
+        # set between its writing and its check: the creating handle shares
+        # nothing, so the open fails as in use, and the run goes on.
+        for name in (TEXT, SETUP_EX, SETUP_EXE):
+            with self.subTest(name):
+                codes = {}
 
+                def change():
+                    codes["write"] = try_change("write", path_text(name).decode())
+                    codes["read"] = try_change("read", path_text(name).decode())
 
-def in_use(name):
-    """The box of a file that another process still holds after the retries."""
-    return b"Datei " + path_text(name) + b" wird von einem anderen Programm verwendet."
+                _, result = run_held(CHECK_CALL, check_of(name), change)
+                wine.wait_for_setup_program()
+                self.assertEqual(codes, {"write": 32, "read": 32})
+                self.assertEqual(result.exit_code, 0, result.named("MessageBoxA"))
+                self.assertEqual(len(result.named("ShellExecuteExA")), 1)
 
 
 def failed_opens(result_calls, path):
@@ -901,7 +920,7 @@ class InUseTest(unittest.TestCase):
                                       lambda: os.remove(signal))
         wine.wait_for_setup_program()
         self.assertEqual(result.exit_code, 0, result.named("MessageBoxA"))
-        self.assertEqual(len(result.named("ShellExecuteA")), 1)
+        self.assertEqual(len(result.named("ShellExecuteExA")), 1)
         opens = [c for c in result.calls if c.name == "CreateFileW" and c.arg(0) == held]
         self.assertGreaterEqual(len(failed_opens(opens, held)), 2)
         # The last open got the file, and the new one was written.
@@ -939,7 +958,7 @@ class NoDesktopTest(unittest.TestCase):
                 if case.box:
                     self.assertRegex(boxes[0].arg(1), box_pattern(
                         "EResNotFound", b"Ressource " + TABLE.rows[LEFT_OUT_ROW].resource.encode() + b" nicht gefunden."))
-                self.assertEqual(len(result.named("ShellExecuteA")), 1 if case.launched else 0)
+                self.assertEqual(len(result.named("ShellExecuteExA")), 1 if case.launched else 0)
 
 
 RUNS_ALREADY = b"Die Installation wird bereits ausgef\xfchrt."
@@ -951,8 +970,8 @@ def check_touched_nothing(test, result):
     test.assertEqual(result.exit_code, 1)
     (box,) = result.named("MessageBoxA")
     test.assertRegex(box.arg(1), box_pattern("EOSError", RUNS_ALREADY))
-    for name in ("CreateDirectoryW", "CreateFileA", "ShellExecuteA"):
-        test.assertEqual(result.named(name), [], name)
+    test.assertEqual(creations(result), [])
+    test.assertEqual(result.named("ShellExecuteExA"), [])
     # Nothing deleted: the only mark for deletion, the probe's, was refused.
     test.assertEqual([c for c in result.named("SetFileInformationByHandle") if c.retval], [])
 
@@ -975,6 +994,39 @@ class SecondStartTest(unittest.TestCase):
             if os.path.exists(running):
                 os.remove(running)
             wine.wait_for_setup_program()
+
+
+class PinTest(unittest.TestCase):
+    """The launcher gives the folder's pin to the setup program it starts and
+    ends: the pin then holds the folder for as long as that program runs."""
+
+    def test_started_setup_program_holds_the_pin(self):
+        temp = wine.new_temp("pin")
+        running = os.path.join(temp, "setup-running")
+        moved = windows_path("moved").decode()
+        result = wine.run(launcher("waiting_setup"), temp)
+        self.assertEqual(result.exit_code, 0, result.named("MessageBoxA"))
+        try:
+            self.assertTrue(wine.wait_for_file(running), "the setup program did not start")
+            with open(running, "rb") as f:
+                found = f.read()
+            # Found among the program's own handles once its current folder
+            # has left the working folder; granted neither a change nor
+            # WRITE_DAC.
+            self.assertRegex(found, rb"\Apin [0-9a-f]{8}\Z")
+            access = int(found.split()[1], 16)
+            self.assertEqual(access, PIN_ACCESS)
+            self.assertEqual(access & CHANGING_ACCESS, 0)
+            # The launcher has ended; another process cannot move the folder.
+            self.assertEqual(try_change("rename", windows_path(WORK).decode(), moved), 32)
+            self.assertFalse(os.path.exists(os.path.join(temp, "moved")))
+        finally:
+            if os.path.exists(running):
+                os.remove(running)
+            wine.wait_for_setup_program()
+        # Once the program has ended nothing holds the folder any more, and
+        # Wine, which enforces no descriptor, lets the rename go through.
+        self.assertEqual(try_change("rename", windows_path(WORK).decode(), moved), 0)
 
 
 class TwoLaunchersTest(unittest.TestCase):
@@ -1022,7 +1074,7 @@ class TwoLaunchersTest(unittest.TestCase):
                 for r in results:
                     if r.exit_code == 0:
                         self.assertEqual(r.named("MessageBoxA"), [])
-                        self.assertEqual(len(r.named("ShellExecuteA")), 1)
+                        self.assertEqual(len(r.named("ShellExecuteExA")), 1)
                     else:
                         self.assertEqual(r.exit_code, 1)
                         # Where the box is missing, the end of the trace shows how the run ended.
