@@ -33,5 +33,13 @@ EOSError FileChanged(const std::string& path);
 EOSError FileInUse(const std::string& path);
 EOSError WorkFolderInUse(const std::string& folder);
 
+// The program carries no payload digest, or one that cannot be read or
+// does not list the payload table's rows.
+EOSError PayloadDigestUnusable();
+
+// A payload row differs from what the digest says it holds: the program
+// file was changed or damaged after it was built.
+EOSError PayloadDamaged(const std::string& fileName);
+
 // The shell could not start the setup program; code is what it returned.
 EOSError CannotRunSetupProgram(const std::string& path, int code);

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <memory>
 
 #include "hzl_errors.h"
@@ -35,7 +37,7 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
     return bytes;
 }
 
-void WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+void WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes, KeepPermissions keep) {
     StagedOutput output(path);
     {
         File file(std::fopen(output.TemporaryPath().c_str(), "wb"), std::fclose);
@@ -47,6 +49,14 @@ void WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& by
         }
         if (std::fclose(file.release()) != 0) {
             throw CannotWriteFile(path, SystemReason());
+        }
+    }
+    std::error_code error;
+    const std::filesystem::file_status older = std::filesystem::status(path, error);
+    if (keep == KeepPermissions::Yes && std::filesystem::is_regular_file(older)) {
+        std::filesystem::permissions(output.TemporaryPath(), older.permissions(), error);
+        if (error) {
+            throw CannotWriteFile(path, error.message());
         }
     }
     output.Commit();

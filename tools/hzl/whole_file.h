@@ -9,6 +9,9 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
 
 // Writes bytes to path through a temporary file beside it that is renamed
 // into place when complete (StagedOutput), so a failure leaves no partial
-// file and an older file stays as it was. Raises EHzlError or
+// file and an older file stays as it was. With KeepPermissions::Yes a file
+// that replaces an older one gets its permissions. Raises EHzlError or
 // EStagedOutputError.
-void WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
+enum class KeepPermissions { No, Yes };
+void WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                    KeepPermissions keep = KeepPermissions::No);
