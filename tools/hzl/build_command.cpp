@@ -15,6 +15,7 @@
 #include "payload_digest_format.h"
 #include "payload_set.h"
 #include "resource_section_rewrite.h"
+#include "sha256.h"
 #include "scratch_folder.h"
 #include "stub_location.h"
 #include "version_info.h"
@@ -166,6 +167,55 @@ void CheckOutput(const BuildRequest& request, const std::string& stubPath, std::
     }
 }
 
+// Writes the launcher in one pass: the stub's resources from memory, each
+// row straight from its file, then the payload digest. A row that is not
+// what was checked any more ends the build with nothing written.
+void WriteLauncher(const std::string& outputPath, const std::vector<std::uint8_t>& stub,
+                   const std::vector<Resource>& stubResources, const std::vector<PayloadFile>& files) {
+    std::vector<ResourceShape> shapes = ShapesOf(stubResources);
+    std::vector<PayloadDigestRow> digest;
+    std::uint64_t total = stub.size();
+    for (const PayloadFile& file : files) {
+        const ResourceId name = StoredPayloadName(*file.row);
+        total += file.size + 8;
+        if (total > LargestMappableImage) {
+            throw TooLarge(outputPath, total, LargestMappableImage);
+        }
+        digest.push_back({name.Text(), static_cast<std::uint32_t>(file.size), file.sha256});
+        shapes.push_back({ResourceId::Name(PayloadResourceType), name, LanguageNeutral, 0, file.size});
+    }
+    const std::vector<std::uint8_t> digestBytes = WritePayloadDigest(digest);
+    shapes.push_back({ResourceId::Name(PayloadResourceType), ResourceId::Name(PayloadDigestName), LanguageNeutral, 0,
+                      digestBytes.size()});
+    const auto fill = [&](std::size_t index, const ChunkWriter& write) {
+        if (index < stubResources.size()) {
+            write(stubResources[index].bytes.data(), stubResources[index].bytes.size());
+            return;
+        }
+        if (index == shapes.size() - 1) {
+            write(digestBytes.data(), digestBytes.size());
+            return;
+        }
+        const PayloadFile& file = files[index - stubResources.size()];
+        Sha256 sha;
+        ReadInPieces(file.path, [&](const std::uint8_t* data, std::size_t size) {
+            sha.Add(data, size);
+            write(data, size);
+        });
+        if (sha.Finish() != file.sha256) {
+            throw ChangedWhileRead(file.path);
+        }
+    };
+    try {
+        WriteFileThrough(outputPath, KeepPermissions::Yes, [&](ImageSink& sink) {
+            WriteImageWithResources(stub, shapes, fill, sink);
+        });
+    } catch (const EImageError& failure) {
+        throw CannotWriteFile(outputPath, failure.Message());
+    }
+    WarnIfLarge(outputPath);
+}
+
 void Build(const BuildRequest& request) {
     // Everything that can be checked without packing, all at once.
     std::vector<std::string> problems;
@@ -178,6 +228,11 @@ void Build(const BuildRequest& request) {
             stubPath = FindStub();
         }
         stub = ReadLauncherImage(stubPath);
+        try {
+            CheckResourceSectionReplaceable(stub.file);
+        } catch (const EImageError& failure) {
+            throw NotAStub(stubPath, failure.Message());
+        }
         // An icon already found faulty is not set.
         resources = PrepareStub(request, stubPath, stub, problems.empty());
     } catch (const EHzlError& failure) {
@@ -190,22 +245,8 @@ void Build(const BuildRequest& request) {
     }
 
     ScratchFolder scratch;
-    std::vector<PayloadDigestRow> digest;
-    for (PayloadFile& file : PreparePayloadSet(sources, scratch)) {
-        const ResourceId name = StoredPayloadName(*file.row);
-        digest.push_back(DigestRowOf(name.Text(), file.bytes.data(), static_cast<std::uint32_t>(file.bytes.size())));
-        resources.push_back({ResourceId::Name(PayloadResourceType), name, LanguageNeutral, 0, std::move(file.bytes)});
-    }
-    resources.push_back({ResourceId::Name(PayloadResourceType), ResourceId::Name(PayloadDigestName), LanguageNeutral,
-                         0, WritePayloadDigest(digest)});
-    std::vector<std::uint8_t> launcher;
-    try {
-        launcher = ReplaceResourceSection(stub.file, resources);
-    } catch (const EImageError& failure) {
-        throw NotAStub(stubPath, failure.Message());
-    }
-    CheckLauncherSize(request.outputPath, launcher);
-    WriteWholeFile(request.outputPath, launcher, KeepPermissions::Yes);
+    const std::vector<PayloadFile> files = PreparePayloadSet(sources, scratch);
+    WriteLauncher(request.outputPath, stub.file, resources, files);
 }
 
 }  // namespace

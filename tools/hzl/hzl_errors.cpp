@@ -93,6 +93,10 @@ EHzlError OutputIsNoFile(const std::string& output, const std::string& kind) {
     return EHzlError("the output " + output + " is " + kind + ", not a file");
 }
 
+EHzlError ChangedWhileRead(const std::string& path) {
+    return EHzlError(path + " changed while hzl build read it; nothing was written");
+}
+
 EHzlError BadOption(const std::string& option, const std::string& reason) {
     return EHzlError(option + ": " + reason);
 }

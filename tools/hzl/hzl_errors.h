@@ -30,6 +30,7 @@ EHzlError OutputIsStub(const std::string& output);
 EHzlError OutputReadOnly(const std::string& output);
 EHzlError OutputFolderMissing(const std::string& output);
 EHzlError OutputIsNoFile(const std::string& output, const std::string& kind);
+EHzlError ChangedWhileRead(const std::string& path);
 EHzlError BadOption(const std::string& option, const std::string& reason);
 EHzlError TooLarge(const std::string& output, std::uint64_t size, std::uint64_t limit);
 // Several failures found at once, one to a line.

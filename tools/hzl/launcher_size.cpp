@@ -1,19 +1,15 @@
 #include "launcher_size.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
-#include "bounded_bytes.h"
 #include "hzl_errors.h"
-#include "pe_layout.h"
 
-void CheckLauncherSize(const std::string& outputPath, const std::vector<std::uint8_t>& launcher) {
-    const PeLayout layout = ReadPeLayout(launcher);
-    const std::uint32_t imageSize =
-        BoundedBytes(launcher).U32(layout.optionalHeader + OptionalImageSizeField, "the optional header");
-    if (imageSize > LargestMappableImage) {
-        throw TooLarge(outputPath, imageSize, LargestMappableImage);
-    }
-    if (launcher.size() > LargestKnownToStart) {
-        std::fprintf(stderr, "hzl: %s\n", LargeLauncherWarning(outputPath, launcher.size(), LargestKnownToStart).c_str());
+void WarnIfLarge(const std::string& outputPath) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(outputPath, error);
+    if (!error && size > LargestKnownToStart) {
+        std::fprintf(stderr, "hzl: %s\n", LargeLauncherWarning(outputPath, size, LargestKnownToStart).c_str());
     }
 }

@@ -13,6 +13,7 @@
 #include "hzl_errors.h"
 #include "pack_file.h"
 #include "pe_layout.h"
+#include "row_progress.h"
 #include "whole_file.h"
 
 namespace {
@@ -27,12 +28,14 @@ std::uint64_t ExpandRow(const std::string& name, const std::string& path, const 
     } catch (const Exception& failure) {
         throw DoesNotExpand(name, path, failure.Message());
     }
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(output, error);
-    if (error) {
-        throw CannotReadFile(output, error.message());
+    // The header gives the size, which the expansion has just checked the
+    // stream against.
+    File file(std::fopen(path.c_str(), "rb"), std::fclose);
+    std::uint8_t header[HzlHeaderSize] = {};
+    if (!file || std::fread(header, 1, sizeof header, file.get()) != sizeof header) {
+        throw CannotReadFile(path, "it cannot be read again");
     }
-    return size;
+    return ReadLe32(header + HzlExpandedSizeOffset);
 }
 
 std::string SizeText(std::uint64_t size, const std::uint64_t* expanded) {
@@ -196,35 +199,41 @@ std::vector<RowSource> SurveyPayloadSet(const std::string& folder, std::vector<s
 
 std::vector<PayloadFile> PreparePayloadSet(const std::vector<RowSource>& sources, ScratchFolder& scratch) {
     std::vector<PayloadFile> files;
-    for (const RowSource& source : sources) {
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const RowSource& source = sources[i];
         const PayloadSetRow& row = *source.row;
-        PayloadFile file{&row, source.path, {}};
+        PayloadFile file{&row, source.path, 0, {}};
         if (source.packed) {
             file.path = scratch.File(row.fileName);
             try {
-                PackFile(source.path, file.path);
+                RowProgress progress(i + 1, sources.size(), row.plainName, source.path);
+                PackFile(source.path, file.path, progress.Callback());
             } catch (const Exception& failure) {
                 throw EHzlError(std::string(row.fileName) + ": " + failure.Message());
             }
         }
-        file.bytes = ReadWholeFile(file.path);
+        const FileDigest digest = DigestOfFile(file.path);
+        file.size = digest.size;
+        file.sha256 = digest.sha256;
         if (*row.plainName == '\0') {
-            std::printf("payload: %s: %s\n", row.fileName, SizeText(file.bytes.size(), nullptr).c_str());
+            std::printf("payload: %s: %s\n", row.fileName, SizeText(file.size, nullptr).c_str());
         } else {
+            const bool isSetup = row.fileName == std::string(CompressedSetupProgram);
             const std::string expandedPath = scratch.File(row.plainName);
             const std::uint64_t expanded = ExpandRow(row.fileName, file.path, expandedPath);
-            if (source.packed && ReadWholeFile(expandedPath) != ReadWholeFile(source.path)) {
+            if (source.packed && !SameBytes(expandedPath, source.path)) {
                 throw NotItsSource(row.fileName, source.path);
             }
-            if (!source.packed && row.fileName == std::string(CompressedSetupProgram)) {
+            if (!source.packed && isSetup) {
                 const std::string reason = NotAProgramReason(expandedPath);
                 if (!reason.empty()) {
                     throw NotAProgram("the expansion of " + std::string(row.fileName), file.path, reason);
                 }
             }
             std::filesystem::remove(expandedPath);
-            std::printf("payload: %s: %s\n", row.fileName, SizeText(file.bytes.size(), &expanded).c_str());
+            std::printf("payload: %s: %s\n", row.fileName, SizeText(file.size, &expanded).c_str());
         }
+        std::fflush(stdout);
         files.push_back(std::move(file));
     }
     return files;

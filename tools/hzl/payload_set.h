@@ -6,6 +6,7 @@
 
 #include "payload_rows.h"
 #include "scratch_folder.h"
+#include "sha256.h"
 
 // Where one row of an installation set comes from.
 struct RowSource {
@@ -23,20 +24,23 @@ struct RowSource {
 // that are not Windows-1252.
 std::vector<RowSource> SurveyPayloadSet(const std::string& folder, std::vector<std::string>& problems);
 
-// One row ready to go into a launcher.
+// One row ready to go into a launcher: the file that holds its bytes, and
+// their size and SHA-256 when checked.
 struct PayloadFile {
     const PayloadSetRow* row;
     std::string path;  // the set's file, or the file packed from its plain file
-    std::vector<std::uint8_t> bytes;
+    std::uint64_t size;
+    Sha256Digest sha256;
 };
 
 // The rows of a surveyed set, checked as the launcher needs them: a plain
 // file is packed (into scratch), every compressed row is expanded, and one
 // packed here must come back equal to its plain file; the setup program's
-// expansion must be a Windows program. Prints one line per row on stdout:
-// its name, its size and, for a compressed row, the expanded size and the
-// ratio. Raises EHzlError naming the file for a row that does not expand (or
-// not to its source).
+// expansion must be a Windows program. No row is held in memory. Prints one
+// line per row on stdout: its name, its size and, for a compressed row, the
+// expanded size and the ratio; on a terminal, the progress of a row that
+// takes more than a second on stderr. Raises EHzlError naming the file for a
+// row that does not expand (or not to its source).
 std::vector<PayloadFile> PreparePayloadSet(const std::vector<RowSource>& sources, ScratchFolder& scratch);
 
 // Expands the compressed file at path into output and returns the expanded
