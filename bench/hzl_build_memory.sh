@@ -14,7 +14,7 @@ mib=${4:-600}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-dlls=/usr/lib/wine/i386-windows
+dlls=/usr/lib/i386-linux-gnu/wine/i386-windows
 [ -d "$dlls" ] || dlls=/usr/lib/x86_64-linux-gnu/wine/i386-windows
 row=$work/QuodraServ.exe
 while [ "$(stat -c %s "$row" 2>/dev/null || echo 0)" -lt $((mib << 20)) ]; do

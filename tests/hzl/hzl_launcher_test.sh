@@ -212,6 +212,7 @@ setup_case() {
         empty-setup) rm "$set/Setup.ex_" && : >"$set/Setup.exe" ;;
         text-setup) rm "$set/Setup.ex_" && echo "not a program" >"$set/Setup.exe" ;;
         text-in-setup) echo "not a program" >"$work/text" && "${hzl[@]}" pack "$work/text" "$set/Setup.ex_" >/dev/null ;;
+        too-large) rm "$set/Vertrag.txt" && truncate -s 2200000000 "$set/Vertrag.txt" ;;
         warnings)
             echo extra >"$set/notes.txt"
             : >"$set/Liesmich.txt"
@@ -244,12 +245,22 @@ cases=(
     "none|--stub $stub --comments $(head -c 5000 /dev/zero | tr '\0' x) SET OUT|2|none|--comments: the value is longer than 4096 characters"
     "none|--stub $stub --file-version 1.2.x SET OUT|2|none|--file-version \"1.2.x\": give one to four numbers"
     "none|--stub $stub --product-version 1.2.3.4.5 SET OUT|2|none|more than four numbers"
+    "too-large|--stub $stub SET OUT|1|older|bytes; no 32-bit Windows can map an image above 2143223808 bytes"
     "warnings|--stub $stub SET OUT|0|older|holds notes.txt, which no row takes|Liesmich.txt is empty|Vertrag.txt is not Windows-1252 text: it reads as UTF-8|Setup.lst is not Windows-1252 text: byte 0x81 at offset 11"
 )
 mkdir -p "$work/tmp"
+number=0
 for row in "${cases[@]}"; do
     IFS='|' read -ra parts <<<"$row"
     change=${parts[0]}
+    number=$((number + 1))
+    # Through Wine (where each run of hzl.exe takes seconds) a few cases show
+    # that hzl.exe checks as hzl does: the faults found at once, both forms,
+    # a setup program's expansion, an output in the set and one read-only,
+    # a version option, the warnings.
+    if [ $# -gt 0 ] && [[ " 1 5 8 9 10 15 20 23 " != *" $number "* ]]; then
+        continue
+    fi
     expected=${parts[2]}
     before=${parts[3]}
     output=$work/refused.exe

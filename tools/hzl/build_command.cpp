@@ -240,6 +240,16 @@ void Build(const BuildRequest& request) {
     }
     CheckOutput(request, stubPath, problems);
     const std::vector<RowSource> sources = SurveyPayloadSet(request.setFolder, problems);
+    // The rows given as they go in tell before any packing whether the
+    // launcher can be mapped at all.
+    std::uint64_t known = stub.file.size();
+    for (const RowSource& source : sources) {
+        std::error_code error;
+        known += source.packed ? 0 : std::filesystem::file_size(source.path, error);
+    }
+    if (known > LargestMappableImage) {
+        problems.push_back(TooLarge(request.outputPath, known, LargestMappableImage).Message());
+    }
     if (!problems.empty()) {
         throw Refused(problems);
     }

@@ -79,37 +79,45 @@ namespace {
 
 // Why text is not Windows-1252, or empty when it is: bytes that the code
 // page leaves undefined, or NUL; UTF-8 beyond ASCII is named as such, as
-// that is how such text usually comes.
-std::string Windows1252Fault(const std::vector<std::uint8_t>& text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const std::uint8_t c = text[i];
-        if (c == 0 || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D) {
-            char byte[8];
-            std::snprintf(byte, sizeof byte, "0x%02X", c);
-            return std::string("byte ") + byte + " at offset " + std::to_string(i) + " is no character of it";
-        }
-    }
-    bool beyondAscii = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const std::uint8_t lead = text[i];
-        if (lead < 0x80) {
-            continue;
-        }
-        const std::size_t extra = lead >= 0xC2 && lead < 0xE0 ? 1 : lead >= 0xE0 && lead < 0xF0 ? 2
-                                  : lead >= 0xF0 && lead < 0xF5 ? 3 : 0;
-        if (extra == 0 || text.size() - i <= extra) {
-            return "";
-        }
-        for (std::size_t k = 1; k <= extra; ++k) {
-            if ((text[i + k] & 0xC0) != 0x80) {
-                return "";
+// that is how such text usually comes. Takes the text in pieces.
+class Windows1252Check {
+public:
+    void Add(const std::uint8_t* data, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i, ++offset_) {
+            const std::uint8_t c = data[i];
+            if (fault_.empty() && (c == 0 || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D)) {
+                char byte[8];
+                std::snprintf(byte, sizeof byte, "0x%02X", c);
+                fault_ = std::string("byte ") + byte + " at offset " + std::to_string(offset_) + " is no character of it";
+            }
+            if (!utf8_) {
+                continue;
+            }
+            if (continuations_ > 0) {
+                utf8_ = (c & 0xC0) == 0x80;
+                --continuations_;
+            } else if (c >= 0x80) {
+                continuations_ = c >= 0xC2 && c < 0xE0 ? 1 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xF0 && c < 0xF5 ? 3 : 0;
+                utf8_ = continuations_ > 0;
+                beyondAscii_ = true;
             }
         }
-        beyondAscii = true;
-        i += extra;
     }
-    return beyondAscii ? "it reads as UTF-8" : "";
-}
+
+    std::string Fault() const {
+        if (!fault_.empty()) {
+            return fault_;
+        }
+        return utf8_ && continuations_ == 0 && beyondAscii_ ? "it reads as UTF-8" : "";
+    }
+
+private:
+    std::string fault_;
+    std::uint64_t offset_ = 0;
+    bool utf8_ = true;
+    bool beyondAscii_ = false;
+    std::size_t continuations_ = 0;
+};
 
 bool IsRowName(const std::string& name) {
     for (const PayloadSetRow& row : PayloadSetRows) {
@@ -165,9 +173,12 @@ std::vector<RowSource> SurveyPayloadSet(const std::string& folder, std::vector<s
         }
         if (*row.plainName == '\0') {
             try {
-                const std::vector<std::uint8_t> text = ReadWholeFile(path);
-                const std::string fault = Windows1252Fault(text);
-                if (text.empty()) {
+                Windows1252Check check;
+                const std::uint64_t size = ReadInPieces(path, [&](const std::uint8_t* data, std::size_t count) {
+                    check.Add(data, count);
+                });
+                const std::string fault = check.Fault();
+                if (size == 0) {
                     Warn(EmptyTextWarning(path));
                 } else if (!fault.empty()) {
                     Warn(NotWindows1252Warning(path, fault));
