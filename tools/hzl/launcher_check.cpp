@@ -7,6 +7,8 @@
 #include "image_errors.h"
 #include "sha256.h"
 
+namespace {
+
 bool PrintChecksum(const LauncherImage& image) {
     const std::uint32_t field =
         BoundedBytes(image.file).U32(image.layout.optionalHeader + OptionalChecksumField, "the optional header");
@@ -44,18 +46,28 @@ bool PrintSignature(const LauncherImage& image) {
     return false;
 }
 
-LauncherDigest ReadLauncherDigest(const LauncherImage& image) {
+}  // namespace
+
+bool PrintImageChecks(const LauncherImage& image) {
+    const bool checksum = PrintChecksum(image);
+    return PrintSignature(image) && checksum;
+}
+
+LauncherDigest ReadLauncherDigest(const LauncherImage& image, bool& good) {
     const ResourceId type = ResourceId::Name(PayloadResourceType);
     const ResourceId name = ResourceId::Name(PayloadDigestName);
+    LauncherDigest digest{false, {}};
     for (const FoundResource& found : image.resources) {
         if (found.type == type && found.name == name) {
-            LauncherDigest digest{false, {}};
             const std::vector<std::uint8_t> bytes = ResourceBytes(image.file, found);
             digest.found = ReadPayloadDigest(bytes.data(), bytes.size(), digest.rows);
-            return digest;
         }
     }
-    return {false, {}};
+    if (!digest.found) {
+        std::printf("digest:   MISSING or unreadable: the launcher refuses to run\n");
+        good = false;
+    }
+    return digest;
 }
 
 std::string RowDigestText(const LauncherImage& image, const FoundResource& found, const LauncherDigest& digest,
@@ -75,8 +87,4 @@ std::string RowDigestText(const LauncherImage& image, const FoundResource& found
     }
     good = false;
     return text + (digest.found ? ", not in the digest" : "");
-}
-
-void PrintMissingDigest() {
-    std::printf("digest:   MISSING or unreadable: the launcher refuses to run\n");
 }

@@ -41,17 +41,12 @@ void List(const std::string& launcherPath) {
     RequireAnyPayload(image);
     std::printf("launcher: %s\n", launcherPath.c_str());
     std::printf("sha-256:  %s\n", Sha256Hex(image.file).c_str());
-    bool good = PrintChecksum(image);
-    good = PrintSignature(image) && good;
+    bool good = PrintImageChecks(image);
     std::printf("version strings:\n");
     for (const auto& [key, value] : LauncherVersionStrings(image)) {
         std::printf("  %-17s %s\n", key.c_str(), value.c_str());
     }
-    const LauncherDigest digest = ReadLauncherDigest(image);
-    if (!digest.found) {
-        PrintMissingDigest();
-        good = false;
-    }
+    const LauncherDigest digest = ReadLauncherDigest(image, good);
     std::printf("payload:\n");
     ScratchFolder scratch;
     for (const PayloadSetRow& row : PayloadSetRows) {

@@ -46,13 +46,8 @@ void Verify(const std::string& launcherPath, const std::string& folder) {
         throw CannotReadFile(folder, "not a folder");
     }
     std::printf("launcher: %s\n", launcherPath.c_str());
-    bool good = PrintChecksum(image);
-    good = PrintSignature(image) && good;
-    const LauncherDigest digest = ReadLauncherDigest(image);
-    if (!digest.found) {
-        PrintMissingDigest();
-        good = false;
-    }
+    bool good = PrintImageChecks(image);
+    const LauncherDigest digest = ReadLauncherDigest(image, good);
     std::printf("payload:\n");
     ScratchFolder scratch;
     for (const PayloadSetRow& row : PayloadSetRows) {
