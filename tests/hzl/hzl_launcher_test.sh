@@ -300,12 +300,14 @@ for row in "${cases[@]}"; do
 done
 
 # The version options set the fixed numbers and the strings; a replaced
-# launcher keeps the older file's permissions.
+# launcher keeps the older file's permissions (host runs only).
 echo older >"$work/versions.exe"
 chmod 750 "$work/versions.exe"
 run 0 build --stub "$stub" --file-version "2.5.0.77 (Beta)" --product-version 2.5 --file-description "Setup für X" \
     --original-filename X-Setup.exe --comments "Kommentar" "$demo_set" "$work/versions.exe"
-[ "$(stat -c %a "$work/versions.exe")" = 750 ] || fail "the launcher did not keep the older file's permissions"
+# Windows keeps no Unix permissions, which Wine then makes up.
+[ $# -gt 0 ] || [ "$(stat -c %a "$work/versions.exe")" = 750 ] ||
+    fail "the launcher did not keep the older file's permissions"
 run 0 list "$work/versions.exe"
 for line in "  FileVersion       2.5.0.77 (Beta)" "  ProductVersion    2.5" "  FileDescription   Setup für X" \
             "  OriginalFilename  X-Setup.exe" "  Comments          Kommentar"; do
