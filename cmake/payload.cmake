@@ -132,6 +132,7 @@ function(add_launcher target)
         set(ARG_NAME BrenvikServerSetup)
     endif()
     set(entries "")
+    set(digested "")
     set(index 0)
     foreach(row IN LISTS PAYLOAD_ROWS)
         payload_row("${row}" resource name plain)
@@ -143,9 +144,22 @@ function(add_launcher target)
             # Stored in capitals, as resource compilers store names.
             string(TOUPPER ${resource} stored)
             string(APPEND entries "${stored} FILE \"${file}\"\n")
+            list(APPEND digested ${stored}=${file})
         endif()
         math(EXPR index "${index} + 1")
     endforeach()
+    set(digest_file "")
+    list(REMOVE_ITEM ARG_FILES "-")
+    if(ARG_FILES)
+        # The payload digest that hzl build would write for these rows.
+        set(digest_file ${CMAKE_CURRENT_BINARY_DIR}/${target}-digest.bin)
+        add_custom_command(OUTPUT ${digest_file}
+            COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/payload/make_payload_file.py digest ${digest_file}
+                    ${digested}
+            DEPENDS ${CMAKE_SOURCE_DIR}/payload/make_payload_file.py ${ARG_FILES}
+            VERBATIM)
+        string(APPEND entries "DIGEST FILE \"${digest_file}\"\n")
+    endif()
 
     set(PAYLOAD_FILE_ENTRIES "${entries}")
     set(PAYLOAD_ICON "${ARG_ICON}")
@@ -153,9 +167,9 @@ function(add_launcher target)
     set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
     configure_file(${LAUNCHER_RC_TEMPLATE} ${script} @ONLY)
 
-    list(REMOVE_ITEM ARG_FILES "-")
-    add_custom_target(${target}_payload DEPENDS ${ARG_FILES} ${ARG_ICON})
-    set_source_files_properties(${script} PROPERTIES OBJECT_DEPENDS "${ARG_FILES};${ARG_ICON};${LAUNCHER_MANIFEST}")
+    add_custom_target(${target}_payload DEPENDS ${ARG_FILES} ${ARG_ICON} ${digest_file})
+    set_source_files_properties(${script} PROPERTIES
+        OBJECT_DEPENDS "${ARG_FILES};${ARG_ICON};${LAUNCHER_MANIFEST};${digest_file}")
 
     add_executable(${target} WIN32 ${script})
     add_dependencies(${target} ${target}_payload)

@@ -38,6 +38,14 @@ EOSError FileInUse(const std::string& path) {
     return EOSError("Datei " + path + " wird von einem anderen Programm verwendet");
 }
 
+EOSError PayloadDigestUnusable() {
+    return EOSError("Die Pr\xFC" "fsummen der Installationsdateien fehlen oder sind besch\xE4" "digt");
+}
+
+EOSError PayloadDamaged(const std::string& fileName) {
+    return EOSError("Datei " + fileName + " ist besch\xE4" "digt");
+}
+
 EOSError CannotRunSetupProgram(const std::string& path, int code) {
     return EOSError("Kann Datei " + path + " nicht ausf\xFChren (Fehler " + std::to_string(code) + ")");
 }

@@ -38,6 +38,14 @@ EOSError FileChanged(const std::string& path);
 // refuses the program's open, once the retries are spent.
 EOSError FileInUse(const std::string& path);
 
+// The program carries no payload digest, or one that cannot be read or
+// does not list the payload table's rows.
+EOSError PayloadDigestUnusable();
+
+// A payload row differs from what the digest says it holds: the program
+// file was changed or damaged after it was built.
+EOSError PayloadDamaged(const std::string& fileName);
+
 // The shell could not start the setup program; code is what it returned.
 EOSError CannotRunSetupProgram(const std::string& path, int code);
 

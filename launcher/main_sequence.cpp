@@ -13,6 +13,7 @@
 #include "application.h"
 #include "handle_guard.h"
 #include "launcher_errors.h"
+#include "payload_digest.h"
 #include "payload_table.h"
 #include "program_entry.h"
 #include "save_resource.h"
@@ -50,6 +51,7 @@ std::size_t LongestWorkFolderTail() {
 void ProgramMain() {
     Application->Initialize();
     Application->SetTitle(AppTitle);
+    CheckPayloadDigest();
 
     const std::string folderName = std::string(WorkFolderPrefix) + AppTitle;
     const HandleGuard oneLauncher(HoldLauncherMutex(folderName));

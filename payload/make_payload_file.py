@@ -6,7 +6,12 @@
   icon SOURCE OUTPUT
       A 32x32 picture drawn in 16 palette colours, one hex digit a pixel,
       -> an icon file holding that one 4-bit image.
+  digest OUTPUT NAME=FILE...
+      The payload digest resource of the rows given, in that order: each
+      row's stored resource name, size and SHA-256 (the layout is drawn in
+      digest/payload_digest_format.h).
 """
+import hashlib
 import struct
 import sys
 
@@ -46,11 +51,24 @@ def make_icon(source, output):
         f.write(directory + image)
 
 
+def make_digest(output, rows):
+    out = b"HZLD" + struct.pack("<I", len(rows))
+    for row in rows:
+        name, path = row.split("=", 1)
+        with open(path, "rb") as f:
+            data = f.read()
+        out += name.encode("ascii").ljust(16, b"\0") + struct.pack("<I", len(data)) + hashlib.sha256(data).digest()
+    with open(output, "wb") as f:
+        f.write(out)
+
+
 def main(argv):
     if len(argv) >= 3 and argv[0] == "text":
         make_text(argv[1], argv[2], "--no-final-newline" not in argv[3:])
     elif len(argv) == 3 and argv[0] == "icon":
         make_icon(argv[1], argv[2])
+    elif len(argv) >= 2 and argv[0] == "digest":
+        make_digest(argv[1], argv[2:])
     else:
         sys.exit(__doc__)
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "resource_tree.h"
@@ -20,3 +22,28 @@
 // signature or other data after the last section, a COFF symbol table.
 std::vector<std::uint8_t> ReplaceResourceSection(const std::vector<std::uint8_t>& file,
                                                  const std::vector<Resource>& resources);
+
+// Raises the EImageError that ReplaceResourceSection would for an image it
+// cannot rewrite, before any resource is made.
+void CheckResourceSectionReplaceable(const std::vector<std::uint8_t>& file);
+
+// Where an image goes as it is written: Write appends, Patch overwrites
+// bytes already written (the checksum, once the whole image is summed).
+class ImageSink {
+public:
+    virtual ~ImageSink() = default;
+    virtual void Write(const std::uint8_t* data, std::size_t size) = 0;
+    virtual void Patch(std::size_t offset, const std::uint8_t* data, std::size_t size) = 0;
+};
+
+using ChunkWriter = std::function<void(const std::uint8_t* data, std::size_t size)>;
+// Writes the bytes of resource index, exactly its size, through write.
+using ResourceFill = std::function<void(std::size_t index, const ChunkWriter& write)>;
+
+// The image of ReplaceResourceSection, written into sink in one pass: the
+// resources' bytes come from fill, each called once in the order given,
+// when its place is reached, so that no resource's bytes need be held.
+// Raises EImageError as ReplaceResourceSection does, and when fill writes
+// another size than the resource's.
+void WriteImageWithResources(const std::vector<std::uint8_t>& file, const std::vector<ResourceShape>& resources,
+                             const ResourceFill& fill, ImageSink& sink);

@@ -118,6 +118,10 @@ std::tuple<const ResourceId&, const ResourceId&, std::uint16_t> Key(const Resour
     return {resource.type, resource.name, resource.language};
 }
 
+std::tuple<const ResourceId&, const ResourceId&, std::uint16_t> ShapeKey(const ResourceShape& resource) {
+    return {resource.type, resource.name, resource.language};
+}
+
 // Appends an entry's name: its number, or a placeholder for a name whose
 // string offset is filled in once the strings are placed.
 void AppendDirectory(std::vector<std::uint8_t>& out, std::uint16_t named, std::uint16_t numbered) {
@@ -156,16 +160,25 @@ std::vector<std::uint8_t> ResourceBytes(const std::vector<std::uint8_t>& file, c
     return {begin, begin + found.size};
 }
 
-std::vector<std::uint8_t> WriteResourceSection(std::vector<Resource> resources, std::uint32_t sectionRva) {
-    std::sort(resources.begin(), resources.end(),
-              [](const Resource& a, const Resource& b) { return Key(a) < Key(b); });
+ResourceSectionLayout LayOutResourceSection(const std::vector<ResourceShape>& shapes, std::uint32_t sectionRva) {
+    // The tree lists the resources sorted; their bytes follow in the order
+    // given.
+    std::vector<std::size_t> order(shapes.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return ShapeKey(shapes[a]) < ShapeKey(shapes[b]); });
+    std::vector<ResourceShape> resources;
+    for (std::size_t i : order) {
+        resources.push_back(shapes[i]);
+    }
     for (std::size_t i = 1; i < resources.size(); ++i) {
-        if (Key(resources[i - 1]) == Key(resources[i])) {
+        if (ShapeKey(resources[i - 1]) == ShapeKey(resources[i])) {
             throw EImageError("two resources " + resources[i].type.Text() + " " + resources[i].name.Text() +
                               " of language " + std::to_string(resources[i].language));
         }
     }
-
     // The tree's shape: the ranges of resources under each type, and under
     // each type and name.
     struct Group {
@@ -274,17 +287,44 @@ std::vector<std::uint8_t> WriteResourceSection(std::vector<Resource> resources, 
         }
         writeDirectory(nameDirectory[n], entries);
     }
-    for (std::size_t r = 0; r < resources.size(); ++r) {
-        PadTo(out, 8);
-        const std::uint64_t end = std::uint64_t{sectionRva} + out.size() + resources[r].bytes.size();
-        if (end > 0xFFFFFFFFu || resources[r].bytes.size() > 0xFFFFFFFFu) {
+    // Each resource's bytes on an 8-byte boundary, in the order given; the
+    // data entries are in the tree's order.
+    ResourceSectionLayout layout{std::move(out), std::vector<std::uint32_t>(shapes.size()), 0};
+    std::uint64_t next64 = layout.tree.size();
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        next64 = AlignUp(next64, 8);
+        if (std::uint64_t{sectionRva} + next64 + shapes[i].size > 0xFFFFFFFFu) {
             throw EImageError("the resources do not fit into an image");
         }
+        layout.dataOffsets[i] = static_cast<std::uint32_t>(next64);
+        next64 += shapes[i].size;
+    }
+    layout.size = static_cast<std::uint32_t>(next64);
+    for (std::size_t r = 0; r < resources.size(); ++r) {
         const std::uint32_t entry = dataEntries + static_cast<std::uint32_t>(r) * ResourceDataEntrySize;
-        PutU32(out, entry, sectionRva + static_cast<std::uint32_t>(out.size()));
-        PutU32(out, entry + 4, static_cast<std::uint32_t>(resources[r].bytes.size()));
-        PutU32(out, entry + 8, resources[r].codePage);
-        out.insert(out.end(), resources[r].bytes.begin(), resources[r].bytes.end());
+        PutU32(layout.tree, entry, sectionRva + layout.dataOffsets[order[r]]);
+        PutU32(layout.tree, entry + 4, static_cast<std::uint32_t>(resources[r].size));
+        PutU32(layout.tree, entry + 8, resources[r].codePage);
+    }
+    return layout;
+}
+
+std::vector<ResourceShape> ShapesOf(const std::vector<Resource>& resources) {
+    std::vector<ResourceShape> shapes;
+    for (const Resource& resource : resources) {
+        shapes.push_back({resource.type, resource.name, resource.language, resource.codePage, resource.bytes.size()});
+    }
+    return shapes;
+}
+
+std::vector<std::uint8_t> WriteResourceSection(std::vector<Resource> resources, std::uint32_t sectionRva) {
+    std::stable_sort(resources.begin(), resources.end(),
+                     [](const Resource& a, const Resource& b) { return Key(a) < Key(b); });
+    ResourceSectionLayout layout = LayOutResourceSection(ShapesOf(resources), sectionRva);
+    std::vector<std::uint8_t> out = std::move(layout.tree);
+    for (std::size_t i = 0; i < resources.size(); ++i) {
+        out.resize(layout.dataOffsets[i], 0);
+        out.insert(out.end(), resources[i].bytes.begin(), resources[i].bytes.end());
     }
     return out;
 }

@@ -79,6 +79,31 @@ std::vector<FoundResource> ReadResources(const std::vector<std::uint8_t>& file, 
 // The bytes of one found resource, copied out of the file.
 std::vector<std::uint8_t> ResourceBytes(const std::vector<std::uint8_t>& file, const FoundResource& found);
 
+// A resource to lay out: its place in the tree and its size; its bytes
+// come later.
+struct ResourceShape {
+    ResourceId type;
+    ResourceId name;
+    std::uint16_t language;
+    std::uint32_t codePage;
+    std::uint64_t size;
+};
+
+std::vector<ResourceShape> ShapesOf(const std::vector<Resource>& resources);
+
+// The resource section for a section at sectionRva: tree holds the
+// directories (sorted as the lookup requires), the data entries and the
+// names; each resource's bytes are to follow at dataOffsets[i] (from the
+// section's start, on an 8-byte boundary, in the order given), and size is
+// where the last one ends. Two resources with the same type, name and
+// language, or a section past 4 GiB, raise EImageError.
+struct ResourceSectionLayout {
+    std::vector<std::uint8_t> tree;
+    std::vector<std::uint32_t> dataOffsets;
+    std::uint32_t size;
+};
+ResourceSectionLayout LayOutResourceSection(const std::vector<ResourceShape>& resources, std::uint32_t sectionRva);
+
 // The tree of resources laid out for a section at sectionRva: the
 // directories, the data entries, the names, then each resource's bytes on an
 // 8-byte boundary. Entries are sorted as the lookup requires; two resources

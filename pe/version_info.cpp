@@ -124,6 +124,18 @@ std::vector<std::pair<std::string, std::string>> VersionStrings(const VersionBlo
     return strings;
 }
 
+void SetFixedVersion(VersionBlock& root, FixedVersion which, const std::array<std::uint16_t, 4>& numbers) {
+    constexpr std::uint32_t FixedSignature = 0xFEEF04BD;
+    constexpr std::size_t FixedInfoSize = 52;
+    const BoundedBytes value(root.value);
+    if (root.value.size() < FixedInfoSize || value.U32(0, "the fixed version information") != FixedSignature) {
+        throw EImageError("the version information has no fixed version");
+    }
+    const std::size_t at = which == FixedVersion::File ? 8 : 16;
+    PutU32(root.value, at, static_cast<std::uint32_t>(numbers[0]) << 16 | numbers[1]);
+    PutU32(root.value, at + 4, static_cast<std::uint32_t>(numbers[2]) << 16 | numbers[3]);
+}
+
 void SetVersionString(VersionBlock& root, const std::string& key, const std::string& value) {
     const std::u16string wantedKey = Utf8ToUtf16(key);
     const std::u16string text = Utf8ToUtf16(value);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,6 +40,14 @@ std::vector<std::uint8_t> WriteVersionInfo(const VersionBlock& root);
 // The strings of every string table, as "key=value" pairs in UTF-8, in file
 // order.
 std::vector<std::pair<std::string, std::string>> VersionStrings(const VersionBlock& root);
+
+// The fixed file or product version of the root block's VS_FIXEDFILEINFO
+// value (signature 0xFEEF04BD, structure version, then the file version's
+// high and low 32 bits at +8 and +12, the product version's at +16 and
+// +20): four 16-bit numbers, most significant first. Raises EImageError
+// when the root holds no such value.
+enum class FixedVersion { File, Product };
+void SetFixedVersion(VersionBlock& root, FixedVersion which, const std::array<std::uint16_t, 4>& numbers);
 
 // Sets the string key in every string table to value (UTF-8). A string that
 // already holds the value is left as its bytes are. Raises EImageError when

@@ -1,7 +1,5 @@
 #include "staged_output.h"
 
-#include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -9,21 +7,6 @@
 #include <utility>
 
 namespace {
-
-// The temporary file that an interrupt must delete, if any. The handler
-// reads it without locking, so it is published as one atomic pointer into a
-// string that lives while it is published.
-std::atomic<const char*> interruptedFile{nullptr};
-
-extern "C" void DeleteOnInterrupt(int signal) {
-    if (const char* path = interruptedFile.load()) {
-        std::remove(path);
-    }
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-constexpr int HandledSignals[] = {SIGINT, SIGTERM};
 
 std::string RandomSuffix() {
     std::random_device random;
@@ -39,17 +22,10 @@ StagedOutput::StagedOutput(std::string targetPath) : targetPath_(std::move(targe
     do {
         temporaryPath_ = targetPath_ + ".tmp" + RandomSuffix();
     } while (std::filesystem::exists(temporaryPath_, ignored));
-    interruptedFile.store(temporaryPath_.c_str());
-    for (const int signal : HandledSignals) {
-        std::signal(signal, DeleteOnInterrupt);
-    }
+    cleanup_ = std::make_unique<InterruptCleanup>(temporaryPath_);
 }
 
 StagedOutput::~StagedOutput() {
-    for (const int signal : HandledSignals) {
-        std::signal(signal, SIG_DFL);
-    }
-    interruptedFile.store(nullptr);
     if (!committed_) {
         std::error_code ignored;
         std::filesystem::remove(temporaryPath_, ignored);

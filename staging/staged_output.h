@@ -1,9 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "exception.h"
+#include "interrupt_cleanup.h"
 
 // An output file that appears under its name only when it is complete. It is
 // written under a temporary name in the same folder and then renamed over
@@ -11,9 +13,8 @@
 // never leaves a partial file under the target's name, and an older file of
 // that name stays until the new one replaces it.
 //
-// One staged output is active at a time in a process; the interrupt handler
-// that it installs deletes the temporary file and ends the process as the
-// signal would have.
+// An interrupt deletes the temporary file (InterruptCleanup) and ends the
+// process as the signal would have.
 // The finished output cannot be moved into place.
 class EStagedOutputError : public Exception {
 public:
@@ -42,4 +43,5 @@ private:
     std::string targetPath_;
     std::string temporaryPath_;
     bool committed_ = false;
+    std::unique_ptr<InterruptCleanup> cleanup_;
 };

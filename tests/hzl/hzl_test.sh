@@ -11,17 +11,59 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/../shell_checks.sh"
 
-# Usage errors.
-for args in "" "expand" "expand one" "expand a b c" "info" "info a b" "pack" "pack --fast one" "pack --fast" "bogus x"; do
+# Usage errors: one line saying what was wrong, then where the help is
+# (arguments | words of the first line).
+cases=(
+    "|no command given"
+    "expand|hzl expand: expected 2 arguments"
+    "expand one|hzl expand: one more argument is needed"
+    "expand a b c|hzl expand: too many arguments (from \"c\" on)"
+    "info|hzl info: one more argument is needed"
+    "info a b|hzl info: too many arguments"
+    "pack|hzl pack: expected 2 arguments"
+    "pack --fast one|hzl pack: one more argument is needed"
+    "pack --slow a b|hzl pack: unknown option --slow"
+    "bogus x|unknown command bogus"
+    "help bogus|no command bogus"
+)
+for row in "${cases[@]}"; do
+    IFS='|' read -r args words <<<"$row"
     # shellcheck disable=SC2086
     run 2 $args
-    grep -q '^usage: hzl expand IN OUT' "$work/stderr" || fail "no usage text for '$args'"
+    [ "$(tr -d '\r' <"$work/stderr" | wc -l)" -eq 2 ] || fail "'$args' printed more than two lines: $(cat "$work/stderr")"
+    tr -d '\r' <"$work/stderr" | head -1 | grep -qF -- "$words" || fail "'$args': no '$words' in: $(cat "$work/stderr")"
+    tr -d '\r' <"$work/stderr" | tail -1 | grep -qE "^hzl: see 'hzl (--help|help [a-z]+)'$" ||
+        fail "'$args' points to no help: $(cat "$work/stderr")"
 done
 
-# Help and version: on stdout, exit 0.
+# Help and version: on stdout, exit 0. The overall help lists every command
+# and the exit codes; a command's help its usage, options and exit codes.
 run 0 --help
-grep -q '^usage: hzl expand IN OUT' "$work/stdout" || fail "no usage text on stdout for --help"
+for command in pack expand info build list verify unpack; do
+    tr -d '\r' <"$work/stdout" | grep -q "^  hzl $command " || fail "--help does not list $command"
+done
+grep -q '^exit codes: 0 success; 1 failure' "$work/stdout" || fail "--help gives no exit codes"
 [ ! -s "$work/stderr" ] || fail "--help wrote on stderr: $(cat "$work/stderr")"
+# arguments | a line of the help
+cases=(
+    "help pack|  --fast    about twice as fast, a little larger"
+    "pack --help|usage: hzl pack [--fast] IN OUT"
+    "expand --help|usage: hzl expand IN OUT"
+    "help info|usage: hzl info IN"
+    "help build|  --file-version VERSION     the fixed file version and FileVersion"
+    "build --help|  Setup.ex_         or Setup.exe"
+    "build --stub x --help|A read-only OUT is refused, and so is an OUT inside SET_DIR; the new file"
+    "help list|usage: hzl list LAUNCHER"
+    "verify --help|usage: hzl verify LAUNCHER [SET_DIR]"
+    "unpack --help|  --expand  the expanded files of the compressed rows too"
+)
+for row in "${cases[@]}"; do
+    IFS='|' read -r args line <<<"$row"
+    # shellcheck disable=SC2086
+    run 0 $args
+    tr -d '\r' <"$work/stdout" | grep -qxF -- "$line" || fail "'$args' does not show '$line': $(cat "$work/stdout")"
+    grep -q '^exit codes: ' "$work/stdout" || fail "'$args' gives no exit codes"
+done
 run 0 --version
 tr -d '\r' <"$work/stdout" | grep -qxE 'hzl [0-9]+(\.[0-9]+)*' || fail "--version printed: $(cat "$work/stdout")"
 

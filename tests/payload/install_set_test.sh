@@ -26,6 +26,11 @@ mapfile -t rows < <(payload_rows "$table")
 given_file() {
     local name=$1 file=$2
     case $name in
+        "$setup")
+            # The setup program must be a Windows program.
+            { cat "$stub"; echo "$name as the set holds it"; } >"$scratch/given"
+            "$hzl" pack "$scratch/given" "$file" || fail "packing $name failed"
+            ;;
         *_)
             { echo "$name as the set holds it"; seq 1 200; } >"$scratch/given"
             "$hzl" pack "$scratch/given" "$file" || fail "packing $name failed"
@@ -48,8 +53,13 @@ make_set() {
             given_file "$name" "$folder/$name"
         fi
         if [[ " $kinds " == *" plain "* ]] && [ -n "$plain" ]; then
-            # Long enough for matches and literals, and different in each file.
-            { echo "$plain"; seq 1 3000; head -c 4000 /dev/urandom; } >"$folder/$plain"
+            # Long enough for matches and literals, and different in each
+            # file; the setup program a Windows program.
+            if [ "$plain" = "$setup_plain" ]; then
+                { cat "$stub"; head -c 4000 /dev/urandom; } >"$folder/$plain"
+            else
+                { echo "$plain"; seq 1 3000; head -c 4000 /dev/urandom; } >"$folder/$plain"
+            fi
         fi
     done
     for word in $kinds; do
@@ -109,7 +119,7 @@ setup_plain=$(sed -n 's/^setup_program=//p' "$table")
 cases=(
     "compressed|compressed|builds"
     "plain|plain|builds"
-    "both|compressed plain|builds"
+    "both|compressed plain|fails holds both"
     "no $text|compressed -$text|fails $text"
     "no $setup|plain -$setup_plain|fails $setup $setup_plain"
     "$setup cut short|compressed cut:$setup|fails $setup UNEXPECTED END OF"

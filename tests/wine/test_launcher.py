@@ -365,9 +365,10 @@ Failure = collections.namedtuple("Failure", "label variant setup class_name mess
 FAILURES = [
     Failure("file where the working folder should be", "basic", file_in_place_of_folder,
             "EFCreateError", b"Kann Datei " + path_text(FIRST) + b" nicht erstellen.", [], {}),
+    # Every row is looked up before anything is written.
     Failure("build without the fourth row", "no_test4", None,
             "EResNotFound", b"Ressource " + TABLE.rows[LEFT_OUT_ROW].resource.encode() + b" nicht gefunden.",
-            ALL_ROWS[:LEFT_OUT_ROW], {}),
+            [], {}),
     # A file of an earlier run that cannot be removed stops the run before
     # anything is written.
     Failure("read-only payload file", "basic", read_only(TEXT), "EOSError", NOT_REMOVABLE, [], {TEXT: OLD}),
@@ -1108,3 +1109,54 @@ class HzlBuildTest(DemoSetChecks, unittest.TestCase):
         subprocess.run([os.environ["HOST_HZL"], "build", "--stub", os.environ["LAUNCHER_STUB"],
                         os.environ["DEMO_SET"], program], check=True, stdout=subprocess.DEVNULL)
         self.check_whole_job(program)
+
+
+def changed_copy(label, change):
+    """A copy of the variant basic with its bytes changed by change, under
+    the program's own name in a folder of its own."""
+    with open(launcher("basic"), "rb") as f:
+        data = bytearray(f.read())
+    folder = os.path.join(VARIANTS, "changed", label.replace(" ", "-"))
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, "BrenvikServerSetup.exe")
+    with open(path, "wb") as f:
+        f.write(change(data))
+    return path
+
+
+def payload_byte_changed(data):
+    text = set_bytes(TEXT)
+    at = data.index(text)
+    data[at + len(text) // 2] ^= 0x20
+    return data
+
+
+def digest_renamed(data):
+    """The digest resource's name changed, so that the lookup finds none."""
+    name = "DIGEST".encode("utf-16-le")
+    at = data.index(name)
+    data[at:at + len(name)] = "DIGESX".encode("utf-16-le")
+    return data
+
+
+class DigestTest(unittest.TestCase):
+    """A launcher whose payload differs from its digest, or that carries no
+    digest, shows its box before it takes the mutex or writes anything, and
+    starts nothing."""
+
+    def test_changed_payload_and_missing_digest(self):
+        cases = [
+            ("payload byte changed", payload_byte_changed, b"Datei " + TEXT.encode() + b" ist besch\xe4digt."),
+            ("digest missing", digest_renamed,
+             b"Die Pr\xfcfsummen der Installationsdateien fehlen oder sind besch\xe4digt."),
+        ]
+        for label, change, message in cases:
+            with self.subTest(label):
+                temp = wine.new_temp("digest")
+                result = wine.run(changed_copy(label, change), temp)
+                self.assertEqual(result.exit_code, 1)
+                (box,) = result.named("MessageBoxA")
+                self.assertRegex(box.arg(1), box_pattern("EOSError", message))
+                for name in ("CreateMutexA", "CreateFileW", "WriteFile", "ShellExecuteExA"):
+                    self.assertEqual(result.named(name), [], name)
+                self.assertFalse(os.path.exists(result.work_folder()))

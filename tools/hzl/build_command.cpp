@@ -1,15 +1,21 @@
 #include "build_command.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
+#include "entry_kind.h"
 #include "exception.h"
 #include "exit_codes.h"
 #include "hzl_errors.h"
 #include "icon_resources.h"
 #include "image_errors.h"
 #include "launcher_image.h"
+#include "launcher_size.h"
+#include "payload_digest_format.h"
 #include "payload_set.h"
 #include "resource_section_rewrite.h"
+#include "sha256.h"
 #include "scratch_folder.h"
 #include "stub_location.h"
 #include "version_info.h"
@@ -33,52 +39,224 @@ std::vector<Resource> StubResources(const LauncherImage& stub) {
     return resources;
 }
 
-void SetVersionStrings(std::vector<Resource>& resources, const BuildRequest& request, const std::string& stubPath) {
-    if (request.versionStrings.empty()) {
+bool ChangesVersion(const BuildRequest& request) {
+    return !request.versionStrings.empty() || request.fileVersion || request.productVersion;
+}
+
+// The stub's version information with the strings and numbers asked for.
+// A fault of the stub's is the stub's; one that the values cause (too long
+// together) is the options'.
+void SetVersionInfo(std::vector<Resource>& resources, const BuildRequest& request, const std::string& stubPath) {
+    if (!ChangesVersion(request)) {
         return;
     }
     for (Resource& resource : resources) {
-        if (resource.type == ResourceId::Number(ResourceTypeVersion)) {
-            try {
-                VersionBlock info = ReadVersionInfo(resource.bytes);
-                for (const auto& [key, value] : request.versionStrings) {
-                    SetVersionString(info, key, value);
-                }
-                resource.bytes = WriteVersionInfo(info);
-            } catch (const EImageError& failure) {
-                throw NotAStub(stubPath, failure.Message());
-            }
-            return;
+        if (resource.type != ResourceId::Number(ResourceTypeVersion)) {
+            continue;
         }
+        VersionBlock info;
+        try {
+            info = ReadVersionInfo(resource.bytes);
+            if (request.fileVersion) {
+                SetFixedVersion(info, FixedVersion::File, *request.fileVersion);
+            }
+            if (request.productVersion) {
+                SetFixedVersion(info, FixedVersion::Product, *request.productVersion);
+            }
+            for (const auto& [key, value] : request.versionStrings) {
+                SetVersionString(info, key, value);
+            }
+        } catch (const EImageError& failure) {
+            throw NotAStub(stubPath, failure.Message());
+        }
+        try {
+            resource.bytes = WriteVersionInfo(info);
+        } catch (const EImageError& failure) {
+            throw BadOption("the version options", failure.Message());
+        }
+        return;
     }
     throw NotAStub(stubPath, "it has no version information");
 }
 
-void Build(const BuildRequest& request) {
-    const std::string stubPath = request.stubPath.empty() ? FindStub() : request.stubPath;
-    LauncherImage stub = ReadLauncherImage(stubPath);
+// The stub's resources with the icon and version information asked for.
+std::vector<Resource> PrepareStub(const BuildRequest& request, const std::string& stubPath,
+                                  const LauncherImage& stub, bool setIcon) {
     std::vector<Resource> resources = StubResources(stub);
-    SetVersionStrings(resources, request, stubPath);
-    if (!request.iconPath.empty()) {
+    SetVersionInfo(resources, request, stubPath);
+    if (setIcon && !request.iconPath.empty()) {
         try {
             ReplaceIconGroup(resources, ResourceId::Name(IconGroupName), ReadWholeFile(request.iconPath));
         } catch (const EImageError& failure) {
-            throw BadIcon(request.iconPath, failure.Message());
+            throw NotAStub(stubPath, failure.Message());
         }
     }
+    return resources;
+}
 
-    const ScratchFolder scratch;
-    for (PayloadFile& file : PreparePayloadSet(request.setFolder, scratch)) {
-        resources.push_back({ResourceId::Name(PayloadResourceType), StoredPayloadName(*file.row), LanguageNeutral, 0,
-                             std::move(file.bytes)});
+// The icon file's faults, found without the stub: its images go into a
+// group of their own.
+void CheckIcon(const std::string& iconPath, std::vector<std::string>& problems) {
+    if (iconPath.empty()) {
+        return;
     }
-    std::vector<std::uint8_t> launcher;
+    const std::vector<std::uint8_t> emptyGroup = {0, 0, 1, 0, 0, 0};
+    std::vector<Resource> resources = {
+        {ResourceId::Number(ResourceTypeIconGroup), ResourceId::Name(IconGroupName), 0, 0, emptyGroup}};
     try {
-        launcher = ReplaceResourceSection(stub.file, resources);
-    } catch (const EImageError& failure) {
-        throw NotAStub(stubPath, failure.Message());
+        ReplaceIconGroup(resources, ResourceId::Name(IconGroupName), ReadWholeFile(iconPath));
+    } catch (const Exception& failure) {
+        problems.push_back(BadIcon(iconPath, failure.Message()).Message());
     }
-    WriteWholeFile(request.outputPath, launcher);
+}
+
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error);
+}
+
+// Whether path lies in folder or below it, links followed.
+bool LiesIn(const std::filesystem::path& path, const std::string& folder) {
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::canonical(folder, error);
+    if (error) {
+        return false;
+    }
+    const std::filesystem::path place = std::filesystem::weakly_canonical(path, error);
+    if (error) {
+        return false;
+    }
+    for (std::filesystem::path parent = place.parent_path(); !parent.empty(); parent = parent.parent_path()) {
+        if (parent == base) {
+            return true;
+        }
+        if (parent == parent.parent_path()) {
+            break;
+        }
+    }
+    return false;
+}
+
+// The faults of the output's place: a folder that does not exist, an output
+// that is no file, is read-only, is the stub or lies in the set.
+void CheckOutput(const BuildRequest& request, const std::string& stubPath, std::vector<std::string>& problems) {
+    namespace fs = std::filesystem;
+    const fs::path output(request.outputPath);
+    fs::path folder = output.parent_path();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    if (EntryKind(folder.string()) != "a folder") {
+        problems.push_back(OutputFolderMissing(request.outputPath).Message());
+        return;
+    }
+    const std::string kind = EntryKind(request.outputPath);
+    if (kind != "missing" && !kind.empty()) {
+        problems.push_back(OutputIsNoFile(request.outputPath, kind).Message());
+        return;
+    }
+    std::error_code error;
+    if (kind.empty() && (fs::status(output, error).permissions() & fs::perms::owner_write) == fs::perms::none) {
+        problems.push_back(OutputReadOnly(request.outputPath).Message());
+    }
+    if (SameFile(output, stubPath)) {
+        problems.push_back(OutputIsStub(request.outputPath).Message());
+    }
+    if (LiesIn(output, request.setFolder)) {
+        problems.push_back(OutputInsideSet(request.outputPath, request.setFolder).Message());
+    }
+}
+
+// Writes the launcher in one pass: the stub's resources from memory, each
+// row straight from its file, then the payload digest. A row that is not
+// what was checked any more ends the build with nothing written.
+void WriteLauncher(const std::string& outputPath, const std::vector<std::uint8_t>& stub,
+                   const std::vector<Resource>& stubResources, const std::vector<PayloadFile>& files) {
+    std::vector<ResourceShape> shapes = ShapesOf(stubResources);
+    std::vector<PayloadDigestRow> digest;
+    std::uint64_t total = stub.size();
+    for (const PayloadFile& file : files) {
+        const ResourceId name = StoredPayloadName(*file.row);
+        total += file.size + 8;
+        if (total > LargestMappableImage) {
+            throw TooLarge(outputPath, total, LargestMappableImage);
+        }
+        digest.push_back({name.Text(), static_cast<std::uint32_t>(file.size), file.sha256});
+        shapes.push_back({ResourceId::Name(PayloadResourceType), name, LanguageNeutral, 0, file.size});
+    }
+    const std::vector<std::uint8_t> digestBytes = WritePayloadDigest(digest);
+    shapes.push_back({ResourceId::Name(PayloadResourceType), ResourceId::Name(PayloadDigestName), LanguageNeutral, 0,
+                      digestBytes.size()});
+    const auto fill = [&](std::size_t index, const ChunkWriter& write) {
+        if (index < stubResources.size()) {
+            write(stubResources[index].bytes.data(), stubResources[index].bytes.size());
+            return;
+        }
+        if (index == shapes.size() - 1) {
+            write(digestBytes.data(), digestBytes.size());
+            return;
+        }
+        const PayloadFile& file = files[index - stubResources.size()];
+        Sha256 sha;
+        ReadInPieces(file.path, [&](const std::uint8_t* data, std::size_t size) {
+            sha.Add(data, size);
+            write(data, size);
+        });
+        if (sha.Finish() != file.sha256) {
+            throw ChangedWhileRead(file.path);
+        }
+    };
+    try {
+        WriteFileThrough(outputPath, KeepPermissions::Yes, [&](ImageSink& sink) {
+            WriteImageWithResources(stub, shapes, fill, sink);
+        });
+    } catch (const EImageError& failure) {
+        throw CannotWriteFile(outputPath, failure.Message());
+    }
+    WarnIfLarge(outputPath);
+}
+
+void Build(const BuildRequest& request) {
+    // Everything that can be checked without packing, all at once.
+    std::vector<std::string> problems;
+    std::string stubPath = request.stubPath;
+    LauncherImage stub;
+    std::vector<Resource> resources;
+    CheckIcon(request.iconPath, problems);
+    try {
+        if (stubPath.empty()) {
+            stubPath = FindStub();
+        }
+        stub = ReadLauncherImage(stubPath);
+        try {
+            CheckResourceSectionReplaceable(stub.file);
+        } catch (const EImageError& failure) {
+            throw NotAStub(stubPath, failure.Message());
+        }
+        // An icon already found faulty is not set.
+        resources = PrepareStub(request, stubPath, stub, problems.empty());
+    } catch (const EHzlError& failure) {
+        problems.push_back(failure.Message());
+    }
+    CheckOutput(request, stubPath, problems);
+    const std::vector<RowSource> sources = SurveyPayloadSet(request.setFolder, problems);
+    // The rows given as they go in tell before any packing whether the
+    // launcher can be mapped at all.
+    std::uint64_t known = stub.file.size();
+    for (const RowSource& source : sources) {
+        std::error_code error;
+        known += source.packed ? 0 : std::filesystem::file_size(source.path, error);
+    }
+    if (known > LargestMappableImage) {
+        problems.push_back(TooLarge(request.outputPath, known, LargestMappableImage).Message());
+    }
+    if (!problems.empty()) {
+        throw Refused(problems);
+    }
+
+    ScratchFolder scratch;
+    const std::vector<PayloadFile> files = PreparePayloadSet(sources, scratch);
+    WriteLauncher(request.outputPath, stub.file, resources, files);
 }
 
 }  // namespace

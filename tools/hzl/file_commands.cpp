@@ -4,30 +4,17 @@
 #include <filesystem>
 #include <system_error>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include "exception.h"
 #include "exit_codes.h"
 #include "expand_file.h"
 #include "pack_file.h"
+#include "row_progress.h"
 #include "staged_output.h"
 
 namespace {
 
 // Inputs smaller than this pack too fast for progress to be worth showing.
 constexpr std::uintmax_t ProgressFrom = 4u << 20;
-
-bool StderrIsTerminal() {
-#ifdef _WIN32
-    return _isatty(_fileno(stderr)) != 0;
-#else
-    return isatty(fileno(stderr)) != 0;
-#endif
-}
 
 // Percent of the input packed, rewritten in place on the terminal.
 class ProgressLine {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "exception.h"
 
@@ -17,6 +19,28 @@ public:
 EHzlError CannotReadFile(const std::string& path, const std::string& reason);
 EHzlError CannotWriteFile(const std::string& path, const std::string& reason);
 EHzlError SetLacksFile(const std::string& folder, const std::string& name, const std::string& plain);
+// rows: each missing row's file name and its plain file's (empty for none).
+EHzlError SetLacksFiles(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& rows);
+EHzlError SetIsNoFolder(const std::string& folder, const std::string& kind);
+EHzlError NotAPlainFile(const std::string& path, const std::string& kind);
+EHzlError BothForms(const std::string& folder, const std::string& name, const std::string& plain);
+EHzlError NotAProgram(const std::string& name, const std::string& path, const std::string& reason);
+EHzlError OutputInsideSet(const std::string& output, const std::string& folder);
+EHzlError OutputIsStub(const std::string& output);
+EHzlError OutputReadOnly(const std::string& output);
+EHzlError OutputFolderMissing(const std::string& output);
+EHzlError OutputIsNoFile(const std::string& output, const std::string& kind);
+EHzlError ChangedWhileRead(const std::string& path);
+EHzlError BadOption(const std::string& option, const std::string& reason);
+EHzlError TooLarge(const std::string& output, std::uint64_t size, std::uint64_t limit);
+// Several failures found at once, one to a line.
+EHzlError Refused(const std::vector<std::string>& messages);
+
+// Warnings, printed on stderr; the build goes on.
+std::string ExtraFileWarning(const std::string& folder, const std::string& name);
+std::string EmptyTextWarning(const std::string& path);
+std::string NotWindows1252Warning(const std::string& path, const std::string& reason);
+std::string LargeLauncherWarning(const std::string& output, std::uint64_t size, std::uint64_t limit);
 EHzlError DoesNotExpand(const std::string& name, const std::string& path, const std::string& reason);
 EHzlError NotItsSource(const std::string& name, const std::string& source);
 EHzlError NotALauncher(const std::string& path, const std::string& reason);

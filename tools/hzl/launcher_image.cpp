@@ -37,6 +37,15 @@ const FoundResource* FindPayload(const LauncherImage& image, const PayloadSetRow
     return nullptr;
 }
 
+void RequireAnyPayload(const LauncherImage& image) {
+    for (const PayloadSetRow& row : PayloadSetRows) {
+        if (FindPayload(image, row) != nullptr) {
+            return;
+        }
+    }
+    throw NotALauncher(image.path, "it carries no payload resources");
+}
+
 std::vector<std::pair<std::string, std::string>> LauncherVersionStrings(const LauncherImage& image) {
     for (const FoundResource& found : image.resources) {
         if (found.type == ResourceId::Number(ResourceTypeVersion)) {

@@ -34,5 +34,9 @@ const FoundResource* FindPayload(const LauncherImage& image, const PayloadSetRow
 // resource. Raises EHzlError for one that cannot be read.
 std::vector<std::pair<std::string, std::string>> LauncherVersionStrings(const LauncherImage& image);
 
+// Raises EHzlError ("... is not a launcher: it carries no payload
+// resources") when the image has none of the payload table's rows.
+void RequireAnyPayload(const LauncherImage& image);
+
 // Whether the image carries an Authenticode signature (a certificate table).
 bool IsSigned(const LauncherImage& image);

@@ -4,6 +4,7 @@
 #include "exception.h"
 #include "exit_codes.h"
 #include "hzl_errors.h"
+#include "launcher_check.h"
 #include "launcher_commands.h"
 #include "launcher_image.h"
 #include "payload_set.h"
@@ -14,7 +15,7 @@
 namespace {
 
 // The row's line after its names, and whether the row is as it should be.
-std::string RowText(const LauncherImage& image, const PayloadSetRow& row, const ScratchFolder& scratch, bool& good) {
+std::string RowText(const LauncherImage& image, const PayloadSetRow& row, ScratchFolder& scratch, bool& good) {
     const FoundResource* found = FindPayload(image, row);
     if (found == nullptr) {
         good = false;
@@ -37,29 +38,26 @@ std::string RowText(const LauncherImage& image, const PayloadSetRow& row, const 
 
 void List(const std::string& launcherPath) {
     const LauncherImage image = ReadLauncherImage(launcherPath);
-    bool anyRow = false;
-    for (const PayloadSetRow& row : PayloadSetRows) {
-        anyRow = anyRow || FindPayload(image, row) != nullptr;
-    }
-    if (!anyRow) {
-        throw NotALauncher(launcherPath, "it carries no payload resources");
-    }
+    RequireAnyPayload(image);
     std::printf("launcher: %s\n", launcherPath.c_str());
     std::printf("sha-256:  %s\n", Sha256Hex(image.file).c_str());
-    std::printf("signed:   %s\n", IsSigned(image) ? "yes (Authenticode)" : "no");
+    bool good = PrintImageChecks(image);
     std::printf("version strings:\n");
     for (const auto& [key, value] : LauncherVersionStrings(image)) {
         std::printf("  %-17s %s\n", key.c_str(), value.c_str());
     }
+    const LauncherDigest digest = ReadLauncherDigest(image, good);
     std::printf("payload:\n");
-    const ScratchFolder scratch;
-    bool good = true;
+    ScratchFolder scratch;
     for (const PayloadSetRow& row : PayloadSetRows) {
         const std::string text = RowText(image, row, scratch, good);
         std::printf("  %s  %-18s %s\n", StoredPayloadName(row).Text().c_str(), row.fileName, text.c_str());
+        if (const FoundResource* found = FindPayload(image, row)) {
+            std::printf("         %s\n", RowDigestText(image, *found, digest, good).c_str());
+        }
     }
     if (!good) {
-        throw EHzlError(launcherPath + ": a payload row is missing or does not expand");
+        throw EHzlError(launcherPath + ": it fails a check above");
     }
 }
 

@@ -17,6 +17,7 @@ ScratchFolder::ScratchFolder() {
         const std::filesystem::path candidate = base / ("hzl-" + std::to_string(random()));
         if (std::filesystem::create_directory(candidate, error)) {
             path_ = candidate.string();
+            folderCleanup_ = std::make_unique<InterruptCleanup>(path_);
             return;
         }
     }
@@ -24,10 +25,20 @@ ScratchFolder::ScratchFolder() {
 }
 
 ScratchFolder::~ScratchFolder() {
+    fileCleanups_.clear();
+    folderCleanup_.reset();
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
 }
 
-std::string ScratchFolder::File(const std::string& name) const {
-    return (std::filesystem::path(path_) / name).string();
+std::string ScratchFolder::File(const std::string& name) {
+    const std::string path = (std::filesystem::path(path_) / name).string();
+    for (const std::string& known : files_) {
+        if (known == path) {
+            return path;
+        }
+    }
+    files_.push_back(path);
+    fileCleanups_.emplace_back(files_.back());
+    return path;
 }

@@ -1,8 +1,11 @@
 #include "whole_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <memory>
 
 #include "hzl_errors.h"
@@ -35,19 +38,102 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
     return bytes;
 }
 
-void WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+void WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes, KeepPermissions keep) {
+    WriteFileThrough(path, keep, [&](ImageSink& sink) { sink.Write(bytes.data(), bytes.size()); });
+}
+
+namespace {
+
+// The image into the staged output's temporary file.
+class FileSink : public ImageSink {
+public:
+    FileSink(std::FILE* file, const std::string& path) : file_(file), path_(path) {}
+
+    void Write(const std::uint8_t* data, std::size_t size) override {
+        if (std::fwrite(data, 1, size, file_) != size) {
+            throw CannotWriteFile(path_, SystemReason());
+        }
+    }
+
+    void Patch(std::size_t offset, const std::uint8_t* data, std::size_t size) override {
+        if (std::fflush(file_) != 0 || std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0 ||
+            std::fwrite(data, 1, size, file_) != size || std::fseek(file_, 0, SEEK_END) != 0) {
+            throw CannotWriteFile(path_, SystemReason());
+        }
+    }
+
+private:
+    std::FILE* file_;
+    const std::string& path_;
+};
+
+constexpr std::size_t PieceSize = 1u << 20;
+
+}  // namespace
+
+void WriteFileThrough(const std::string& path, KeepPermissions keep, const std::function<void(ImageSink&)>& write) {
     StagedOutput output(path);
     {
         File file(std::fopen(output.TemporaryPath().c_str(), "wb"), std::fclose);
         if (!file) {
             throw CannotWriteFile(path, SystemReason());
         }
-        if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
-            throw CannotWriteFile(path, SystemReason());
-        }
+        FileSink sink(file.get(), path);
+        write(sink);
         if (std::fclose(file.release()) != 0) {
             throw CannotWriteFile(path, SystemReason());
         }
     }
+    std::error_code error;
+    const std::filesystem::file_status older = std::filesystem::status(path, error);
+    if (keep == KeepPermissions::Yes && std::filesystem::is_regular_file(older)) {
+        std::filesystem::permissions(output.TemporaryPath(), older.permissions(), error);
+        if (error) {
+            throw CannotWriteFile(path, error.message());
+        }
+    }
     output.Commit();
+}
+
+std::uint64_t ReadInPieces(const std::string& path,
+                           const std::function<void(const std::uint8_t* data, std::size_t size)>& take) {
+    File file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file) {
+        throw CannotReadFile(path, SystemReason());
+    }
+    std::vector<std::uint8_t> buffer(PieceSize);
+    std::uint64_t size = 0;
+    std::size_t got = 0;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0) {
+        take(buffer.data(), got);
+        size += got;
+    }
+    if (std::ferror(file.get())) {
+        throw CannotReadFile(path, SystemReason());
+    }
+    return size;
+}
+
+FileDigest DigestOfFile(const std::string& path) {
+    Sha256 sha;
+    const std::uint64_t size = ReadInPieces(path, [&](const std::uint8_t* data, std::size_t count) {
+        sha.Add(data, count);
+    });
+    return {size, sha.Finish()};
+}
+
+bool SameBytes(const std::string& a, const std::string& b) {
+    File other(std::fopen(b.c_str(), "rb"), std::fclose);
+    if (!other) {
+        throw CannotReadFile(b, SystemReason());
+    }
+    std::vector<std::uint8_t> buffer(PieceSize);
+    bool same = true;
+    ReadInPieces(a, [&](const std::uint8_t* data, std::size_t size) {
+        if (same && (std::fread(buffer.data(), 1, size, other.get()) != size ||
+                     !std::equal(data, data + size, buffer.begin()))) {
+            same = false;
+        }
+    });
+    return same && std::fgetc(other.get()) == EOF;
 }

@@ -1,7 +1,7 @@
 #include "sha256.h"
 
-#include <array>
-#include <cstdio>
+#include <algorithm>
+#include <cstddef>
 
 namespace {
 
@@ -22,17 +22,17 @@ constexpr std::uint32_t Rotate(std::uint32_t value, int bits) {
 // One 64-byte block into the state.
 void Compress(std::array<std::uint32_t, 8>& state, const std::uint8_t* block) {
     std::array<std::uint32_t, 64> w{};
-    for (int i = 0; i < 16; ++i) {
+    for (std::size_t i = 0; i < 16; ++i) {
         w[i] = static_cast<std::uint32_t>(block[4 * i]) << 24 | static_cast<std::uint32_t>(block[4 * i + 1]) << 16 |
                static_cast<std::uint32_t>(block[4 * i + 2]) << 8 | block[4 * i + 3];
     }
-    for (int i = 16; i < 64; ++i) {
+    for (std::size_t i = 16; i < 64; ++i) {
         const std::uint32_t s0 = Rotate(w[i - 15], 7) ^ Rotate(w[i - 15], 18) ^ w[i - 15] >> 3;
         const std::uint32_t s1 = Rotate(w[i - 2], 17) ^ Rotate(w[i - 2], 19) ^ w[i - 2] >> 10;
         w[i] = w[i - 16] + s0 + w[i - 7] + s1;
     }
     std::array<std::uint32_t, 8> v = state;
-    for (int i = 0; i < 64; ++i) {
+    for (std::size_t i = 0; i < 64; ++i) {
         const std::uint32_t s1 = Rotate(v[4], 6) ^ Rotate(v[4], 11) ^ Rotate(v[4], 25);
         const std::uint32_t choice = (v[4] & v[5]) ^ (~v[4] & v[6]);
         const std::uint32_t t1 = v[7] + s1 + choice + RoundConstants[i] + w[i];
@@ -40,40 +40,77 @@ void Compress(std::array<std::uint32_t, 8>& state, const std::uint8_t* block) {
         const std::uint32_t majority = (v[0] & v[1]) ^ (v[0] & v[2]) ^ (v[1] & v[2]);
         v = {t1 + s0 + majority, v[0], v[1], v[2], v[3] + t1, v[4], v[5], v[6]};
     }
-    for (int i = 0; i < 8; ++i) {
+    for (std::size_t i = 0; i < 8; ++i) {
         state[i] += v[i];
     }
 }
 
 }  // namespace
 
-std::string Sha256Hex(const std::vector<std::uint8_t>& bytes) {
-    std::array<std::uint32_t, 8> state = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                                          0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-    std::size_t whole = bytes.size() / 64 * 64;
-    for (std::size_t at = 0; at < whole; at += 64) {
-        Compress(state, bytes.data() + at);
+Sha256::Sha256()
+    : state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
+
+void Sha256::Add(const void* bytes, std::size_t size) {
+    const auto* next = static_cast<const std::uint8_t*>(bytes);
+    length_ += size;
+    if (filled_ != 0) {
+        const std::size_t taken = std::min(size, block_.size() - filled_);
+        std::copy(next, next + taken, block_.begin() + static_cast<std::ptrdiff_t>(filled_));
+        filled_ += taken;
+        next += taken;
+        size -= taken;
+        if (filled_ < block_.size()) {
+            return;
+        }
+        Compress(state_, block_.data());
+        filled_ = 0;
     }
+    for (; size >= 64; next += 64, size -= 64) {
+        Compress(state_, next);
+    }
+    std::copy(next, next + size, block_.begin());
+    filled_ = size;
+}
+
+Sha256Digest Sha256::Finish() {
     // The tail, a one bit, zeros, and the length in bits, big-endian.
-    std::array<std::uint8_t, 128> tail{};
-    const std::size_t rest = bytes.size() - whole;
-    for (std::size_t i = 0; i < rest; ++i) {
-        tail[i] = bytes[whole + i];
+    const std::uint64_t bits = length_ * 8;
+    const std::uint8_t one = 0x80;
+    Add(&one, 1);
+    const std::uint8_t zero = 0;
+    while (filled_ != 56) {
+        Add(&zero, 1);
     }
-    tail[rest] = 0x80;
-    const std::size_t tailSize = rest < 56 ? 64 : 128;
-    const std::uint64_t bits = static_cast<std::uint64_t>(bytes.size()) * 8;
-    for (int i = 0; i < 8; ++i) {
-        tail[tailSize - 1 - static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(bits >> (8 * i));
+    std::uint8_t length[8];
+    for (std::size_t i = 0; i < 8; ++i) {
+        length[7 - i] = static_cast<std::uint8_t>(bits >> (8 * i));
     }
-    for (std::size_t at = 0; at < tailSize; at += 64) {
-        Compress(state, tail.data() + at);
+    Add(length, sizeof length);
+    Sha256Digest digest{};
+    for (std::size_t i = 0; i < 8; ++i) {
+        for (std::size_t b = 0; b < 4; ++b) {
+            digest[4 * i + b] = static_cast<std::uint8_t>(state_[i] >> (24 - 8 * b));
+        }
     }
+    return digest;
+}
+
+Sha256Digest Sha256Of(const void* bytes, std::size_t size) {
+    Sha256 sha;
+    sha.Add(bytes, size);
+    return sha.Finish();
+}
+
+std::string HexText(const Sha256Digest& digest) {
+    static constexpr char Digits[] = "0123456789abcdef";
     std::string hex;
-    for (std::uint32_t word : state) {
-        char digits[9];
-        std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(word));
-        hex += digits;
+    for (std::uint8_t byte : digest) {
+        hex += Digits[byte >> 4];
+        hex += Digits[byte & 15];
     }
     return hex;
+}
+
+std::string Sha256Hex(const std::vector<std::uint8_t>& bytes) {
+    return HexText(Sha256Of(bytes.data(), bytes.size()));
 }
