@@ -341,6 +341,16 @@ if [ $# -eq 0 ]; then
     [ $? -eq 143 ] || fail "the interrupted build did not end by its signal"
     [ -z "$(ls -A "$work/tmp")" ] || fail "an interrupted build left: $(ls -AR "$work/tmp")"
     [ -z "$(find "$work" -maxdepth 1 -name 'interrupted.exe*')" ] || fail "an interrupted build left its output"
+
+    # On a terminal, a row that takes more than a second shows each of its
+    # steps with the bytes done; with no terminal (every run above) nothing.
+    script -qec "$(printf '%q ' "${hzl[@]}" build --stub "$stub" "$work/big-set" "$work/progress.exe")" /dev/null |
+        tr '\r' '\n' >"$work/terminal"
+    for step in "packing QuodraServ.exe" "reading QuodraServ.ex_" "expanding QuodraServ.ex_" \
+                "comparing QuodraServ.exe"; do
+        grep -qE "^hzl: row 2 of $rows, $step: [0-9]+ of [0-9]+ bytes +[0-9]+%$" "$work/terminal" ||
+            fail "no progress of '$step' on a terminal: $(tail -c 400 "$work/terminal")"
+    done
 fi
 
 exit $((failures > 0))

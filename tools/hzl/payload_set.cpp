@@ -1,10 +1,14 @@
 #include "payload_set.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <system_error>
+#include <thread>
 
 #include "exception.h"
 #include "expand_file.h"
@@ -22,20 +26,56 @@ using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
 }  // namespace
 
-std::uint64_t ExpandRow(const std::string& name, const std::string& path, const std::string& output) {
-    try {
-        DoExpandFile(path, output);
-    } catch (const Exception& failure) {
-        throw DoesNotExpand(name, path, failure.Message());
-    }
-    // The header gives the size, which the expansion has just checked the
-    // stream against.
+namespace {
+
+// The expanded size that the compressed file's header gives, 0 when it
+// cannot be read: the expansion itself then says what is wrong.
+std::uint64_t HeaderExpandedSize(const std::string& path) {
     File file(std::fopen(path.c_str(), "rb"), std::fclose);
     std::uint8_t header[HzlHeaderSize] = {};
     if (!file || std::fread(header, 1, sizeof header, file.get()) != sizeof header) {
-        throw CannotReadFile(path, "it cannot be read again");
+        return 0;
     }
     return ReadLe32(header + HzlExpandedSizeOffset);
+}
+
+// DoExpandFile, telling done of the output's size as it grows: the
+// expansion runs on a thread of its own while this one looks at the output
+// every tenth of a second. The expansion's failure is raised here.
+void ExpandWatched(const std::string& path, const std::string& output, const BytesDone& done) {
+    if (!done) {
+        DoExpandFile(path, output);
+        return;
+    }
+    std::promise<void> finished;
+    std::future<void> result = finished.get_future();
+    std::thread expansion([&] {
+        try {
+            DoExpandFile(path, output);
+            finished.set_value();
+        } catch (...) {
+            finished.set_exception(std::current_exception());
+        }
+    });
+    while (result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+        done(static_cast<std::size_t>(FileSizeOrZero(output)));
+    }
+    expansion.join();
+    result.get();
+}
+
+}  // namespace
+
+std::uint64_t ExpandRow(const std::string& name, const std::string& path, const std::string& output,
+                        RowProgress* progress) {
+    const std::uint64_t expanded = HeaderExpandedSize(path);
+    try {
+        ExpandWatched(path, output, progress == nullptr ? BytesDone() : progress->Step("expanding " + name, expanded));
+    } catch (const Exception& failure) {
+        throw DoesNotExpand(name, path, failure.Message());
+    }
+    // The expansion has just checked the stream against the header's size.
+    return expanded;
 }
 
 std::string SizeText(std::uint64_t size, const std::uint64_t* expanded) {
@@ -214,16 +254,18 @@ std::vector<PayloadFile> PreparePayloadSet(const std::vector<RowSource>& sources
         const RowSource& source = sources[i];
         const PayloadSetRow& row = *source.row;
         PayloadFile file{&row, source.path, 0, {}};
+        RowProgress progress(i + 1, sources.size());
         if (source.packed) {
             file.path = scratch.File(row.fileName);
             try {
-                RowProgress progress(i + 1, sources.size(), row.plainName, source.path);
-                PackFile(source.path, file.path, progress.Callback());
+                PackFile(source.path, file.path,
+                         progress.Step("packing " + std::string(row.plainName), FileSizeOrZero(source.path)));
             } catch (const Exception& failure) {
                 throw EHzlError(std::string(row.fileName) + ": " + failure.Message());
             }
         }
-        const FileDigest digest = DigestOfFile(file.path);
+        const FileDigest digest =
+            DigestOfFile(file.path, progress.Step("reading " + std::string(row.fileName), FileSizeOrZero(file.path)));
         file.size = digest.size;
         file.sha256 = digest.sha256;
         if (*row.plainName == '\0') {
@@ -231,8 +273,10 @@ std::vector<PayloadFile> PreparePayloadSet(const std::vector<RowSource>& sources
         } else {
             const bool isSetup = row.fileName == std::string(CompressedSetupProgram);
             const std::string expandedPath = scratch.File(row.plainName);
-            const std::uint64_t expanded = ExpandRow(row.fileName, file.path, expandedPath);
-            if (source.packed && !SameBytes(expandedPath, source.path)) {
+            const std::uint64_t expanded = ExpandRow(row.fileName, file.path, expandedPath, &progress);
+            if (source.packed &&
+                !SameBytes(expandedPath, source.path,
+                           progress.Step("comparing " + std::string(row.plainName), expanded))) {
                 throw NotItsSource(row.fileName, source.path);
             }
             if (!source.packed && isSetup) {

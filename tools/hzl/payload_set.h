@@ -8,6 +8,8 @@
 #include "scratch_folder.h"
 #include "sha256.h"
 
+class RowProgress;
+
 // Where one row of an installation set comes from.
 struct RowSource {
     const PayloadSetRow* row;
@@ -44,8 +46,10 @@ struct PayloadFile {
 std::vector<PayloadFile> PreparePayloadSet(const std::vector<RowSource>& sources, ScratchFolder& scratch);
 
 // Expands the compressed file at path into output and returns the expanded
-// size; raises EHzlError naming the row and the file when it fails.
-std::uint64_t ExpandRow(const std::string& name, const std::string& path, const std::string& output);
+// size; raises EHzlError naming the row and the file when it fails. A
+// progress given shows the expansion as a step of its row.
+std::uint64_t ExpandRow(const std::string& name, const std::string& path, const std::string& output,
+                        RowProgress* progress = nullptr);
 
 // The reason why the file is no Windows program ("empty", "text without an
 // MZ header", ...), or empty when it is one: an MZ header whose e_lfanew

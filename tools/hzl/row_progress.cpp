@@ -1,8 +1,7 @@
 #include "row_progress.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 #ifdef _WIN32
@@ -19,40 +18,38 @@ bool StderrIsTerminal() {
 #endif
 }
 
-RowProgress::RowProgress(std::size_t row, std::size_t rows, std::string name, const std::string& path)
-    : row_(row), rows_(rows), name_(std::move(name)), terminal_(StderrIsTerminal()),
-      start_(std::chrono::steady_clock::now()) {
-    std::error_code error;
-    size_ = std::filesystem::file_size(path, error);
-    if (error || size_ == 0) {
-        terminal_ = false;
-    }
-}
+RowProgress::RowProgress(std::size_t row, std::size_t rows)
+    : row_(row), rows_(rows), terminal_(StderrIsTerminal()), start_(std::chrono::steady_clock::now()) {}
 
 RowProgress::~RowProgress() {
-    if (shown_ >= 0) {
+    if (lineOpen_) {
         std::fputc('\n', stderr);
     }
 }
 
-EncodeProgress RowProgress::Callback() {
-    if (!terminal_) {
+BytesDone RowProgress::Step(std::string what, std::uint64_t size) {
+    step_ = std::move(what);
+    size_ = size;
+    shown_ = -1;
+    if (!terminal_ || size == 0) {
         return {};
     }
     return [this](std::size_t done) { Show(done); };
 }
 
-void RowProgress::Show(std::size_t done) {
-    if (shown_ < 0 && std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1)) {
+void RowProgress::Show(std::uint64_t done) {
+    if (!lineOpen_ && std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1)) {
         return;
     }
-    const int percent = static_cast<int>(100 * static_cast<std::uint64_t>(done) / size_);
+    const int percent = static_cast<int>(100 * std::min(done, size_) / size_);
     if (percent == shown_) {
         return;
     }
     shown_ = percent;
-    const std::string text = "row " + std::to_string(row_) + " of " + std::to_string(rows_) + ", packing " + name_ +
-                             ": " + std::to_string(done) + " of " + std::to_string(size_) + " bytes";
-    std::fprintf(stderr, "\rhzl: %s, %3d%%", text.c_str(), percent);
+    lineOpen_ = true;
+    const std::string text = "row " + std::to_string(row_) + " of " + std::to_string(rows_) + ", " + step_ + ": " +
+                             std::to_string(done) + " of " + std::to_string(size_) + " bytes";
+    // Padded, so that a shorter line leaves nothing of a longer one.
+    std::fprintf(stderr, "\rhzl: %-70s %3d%%", text.c_str(), percent);
     std::fflush(stderr);
 }

@@ -96,7 +96,8 @@ void WriteFileThrough(const std::string& path, KeepPermissions keep, const std::
 }
 
 std::uint64_t ReadInPieces(const std::string& path,
-                           const std::function<void(const std::uint8_t* data, std::size_t size)>& take) {
+                           const std::function<void(const std::uint8_t* data, std::size_t size)>& take,
+                           const BytesDone& done) {
     File file(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!file) {
         throw CannotReadFile(path, SystemReason());
@@ -107,6 +108,9 @@ std::uint64_t ReadInPieces(const std::string& path,
     while ((got = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0) {
         take(buffer.data(), got);
         size += got;
+        if (done) {
+            done(static_cast<std::size_t>(size));
+        }
     }
     if (std::ferror(file.get())) {
         throw CannotReadFile(path, SystemReason());
@@ -114,15 +118,20 @@ std::uint64_t ReadInPieces(const std::string& path,
     return size;
 }
 
-FileDigest DigestOfFile(const std::string& path) {
+std::uint64_t FileSizeOrZero(const std::string& path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? 0 : size;
+}
+
+FileDigest DigestOfFile(const std::string& path, const BytesDone& done) {
     Sha256 sha;
-    const std::uint64_t size = ReadInPieces(path, [&](const std::uint8_t* data, std::size_t count) {
-        sha.Add(data, count);
-    });
+    const std::uint64_t size = ReadInPieces(
+        path, [&](const std::uint8_t* data, std::size_t count) { sha.Add(data, count); }, done);
     return {size, sha.Finish()};
 }
 
-bool SameBytes(const std::string& a, const std::string& b) {
+bool SameBytes(const std::string& a, const std::string& b, const BytesDone& done) {
     File other(std::fopen(b.c_str(), "rb"), std::fclose);
     if (!other) {
         throw CannotReadFile(b, SystemReason());
@@ -134,6 +143,6 @@ bool SameBytes(const std::string& a, const std::string& b) {
                      !std::equal(data, data + size, buffer.begin()))) {
             same = false;
         }
-    });
+    }, done);
     return same && std::fgetc(other.get()) == EOF;
 }

@@ -24,17 +24,27 @@ void WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& by
 // they are made.
 void WriteFileThrough(const std::string& path, KeepPermissions keep, const std::function<void(ImageSink&)>& write);
 
-// Reads the file at path in pieces of at most a MiB, giving each to take.
-// Returns the file's size; raises EHzlError ("cannot read ...").
+// Told, now and then, how many bytes of a file have been taken so far (the
+// packer's EncodeProgress is the same type).
+using BytesDone = std::function<void(std::size_t done)>;
+
+// Reads the file at path in pieces of at most a MiB, giving each to take,
+// and telling done after each. Returns the file's size; raises EHzlError
+// ("cannot read ...").
 std::uint64_t ReadInPieces(const std::string& path,
-                           const std::function<void(const std::uint8_t* data, std::size_t size)>& take);
+                           const std::function<void(const std::uint8_t* data, std::size_t size)>& take,
+                           const BytesDone& done = {});
+
+// The file's size, 0 when it cannot be had.
+std::uint64_t FileSizeOrZero(const std::string& path);
 
 // The file's size and SHA-256, read in pieces.
 struct FileDigest {
     std::uint64_t size;
     Sha256Digest sha256;
 };
-FileDigest DigestOfFile(const std::string& path);
+FileDigest DigestOfFile(const std::string& path, const BytesDone& done = {});
 
-// Whether the two files hold the same bytes, read in pieces.
-bool SameBytes(const std::string& a, const std::string& b);
+// Whether the two files hold the same bytes, read in pieces; done hears of
+// the bytes of a compared.
+bool SameBytes(const std::string& a, const std::string& b, const BytesDone& done = {});
