@@ -20,10 +20,7 @@ constexpr int DescentDepth = 64;
 
 }  // namespace
 
-MatchTree::MatchTree(const std::uint8_t* bytes, std::size_t size)
-    : bytes_(bytes), size_(size), heads_(HashBits, WindowSize), children_(2 * NodeRing) {
-    heads_.Start(0, size);
-}
+MatchTree::MatchTree() : heads_(HashBits, WindowSize), children_(2 * NodeRing) {}
 
 std::uint32_t MatchTree::HashAt(std::size_t position) const {
     const std::uint32_t key = static_cast<std::uint32_t>(bytes_[position]) |
@@ -32,7 +29,9 @@ std::uint32_t MatchTree::HashAt(std::size_t position) const {
     return PositionHash(key, HashBits);
 }
 
-void MatchTree::StartAt(std::size_t position, std::size_t end) {
+void MatchTree::StartAt(const std::uint8_t* bytes, std::size_t size, std::size_t position, std::size_t end) {
+    bytes_ = bytes;
+    size_ = size;
     heads_.Start(position, end);
     entered_ = position;
 }

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <limits>
 
-OptimalParser::OptimalParser(const std::uint8_t* bytes, std::size_t end, const ChunkMatches& matches)
-    : bytes_(bytes), end_(end), matches_(matches) {}
+OptimalParser::OptimalParser(std::size_t end, const ChunkMatches& matches) : end_(end), matches_(matches) {}
 
-std::size_t OptimalParser::ParseBlock(std::size_t start, const SymbolCosts& costs, std::vector<Step>& steps) {
+std::size_t OptimalParser::ParseBlock(const ChunkBytes& bytes, std::size_t start, const SymbolCosts& costs,
+                                      std::vector<Step>& steps) {
     const std::size_t parseEnd = std::min(end_, start + BlockReach);
     const std::size_t blockEnd = parseEnd == end_ ? end_ : start + BlockLength;
 
@@ -14,13 +14,14 @@ std::size_t OptimalParser::ParseBlock(std::size_t start, const SymbolCosts& cost
     cost_.assign(count + 1, std::numeric_limits<std::uint32_t>::max());
     choice_.resize(count + 1);
     cost_[0] = 0;
+    const std::uint8_t* const here = bytes.At(start);
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t position = start + i;
-        const std::uint32_t here = cost_[i];
-        const std::uint32_t literal = here + static_cast<std::uint32_t>(costs[bytes_[position]]);
+        const std::uint32_t reached = cost_[i];
+        const std::uint32_t literal = reached + static_cast<std::uint32_t>(costs[here[i]]);
         if (literal < cost_[i + 1]) {
             cost_[i + 1] = literal;
-            choice_[i + 1] = Step{1, 0};
+            choice_[i + 1] = Step{here[i], 0};
         }
         const Match* first = nullptr;
         const Match* last = nullptr;
@@ -28,7 +29,7 @@ std::size_t OptimalParser::ParseBlock(std::size_t start, const SymbolCosts& cost
         const int room = static_cast<int>(std::min<std::size_t>(MaxMatch, count - i));
         int length = MinMatch;
         for (const Match* match = first; match != last && length <= room; ++match) {
-            const std::uint32_t base = here + static_cast<std::uint32_t>(DistanceCost(match->distance));
+            const std::uint32_t base = reached + static_cast<std::uint32_t>(DistanceCost(match->distance));
             const int longest = std::min(match->length, room);
             for (; length <= longest; ++length) {
                 const std::uint32_t total =
@@ -36,7 +37,7 @@ std::size_t OptimalParser::ParseBlock(std::size_t start, const SymbolCosts& cost
                 const std::size_t target = i + static_cast<std::size_t>(length);
                 if (total < cost_[target]) {
                     cost_[target] = total;
-                    choice_[target] = Step{length, match->distance};
+                    choice_[target] = Step{MatchSymbol(length), match->distance};
                 }
             }
         }
@@ -51,13 +52,13 @@ std::size_t OptimalParser::ParseBlock(std::size_t start, const SymbolCosts& cost
 
     path_.clear();
     path_.reserve(count);
-    for (std::size_t at = count; at > 0; at -= static_cast<std::size_t>(choice_[at].length)) {
+    for (std::size_t at = count; at > 0; at -= static_cast<std::size_t>(StepLength(choice_[at]))) {
         path_.push_back(choice_[at]);
     }
     std::size_t position = start;
     for (auto step = path_.rbegin(); step != path_.rend() && position < blockEnd; ++step) {
         steps.push_back(*step);
-        position += static_cast<std::size_t>(step->length);
+        position += static_cast<std::size_t>(StepLength(*step));
     }
     return position;
 }

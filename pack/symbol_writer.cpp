@@ -75,16 +75,12 @@ void SymbolWriter::PutDistance(int distance) {
     bits_.PutBits(Distance.code[high] << DistanceLowBits | (d & 0x3F), Distance.length[high] + DistanceLowBits);
 }
 
-void SymbolWriter::PutBlock(const std::uint8_t* bytes, const StepBlock& block) {
-    std::size_t position = block.start;
-    for (const Step& step : block.steps) {
-        if (step.length == 1) {
-            PutSymbol(bytes[position]);
-        } else {
-            PutSymbol(MatchSymbol(step.length));
+void SymbolWriter::PutSteps(const std::vector<Step>& steps) {
+    for (const Step& step : steps) {
+        PutSymbol(step.symbol);
+        if (step.distance != 0) {
             PutDistance(step.distance);
         }
-        position += static_cast<std::size_t>(step.length);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "bit_writer.h"
 #include "lzh_decoder_tree.h"
@@ -35,9 +36,8 @@ public:
     // prefix code of its upper 6 bits, then its lower 6 bits.
     void PutDistance(int distance);
 
-    // Sends the steps of `block`, whose literals are taken from `bytes`
-    // (the input with the window's preset bytes before it).
-    void PutBlock(const std::uint8_t* bytes, const StepBlock& block);
+    // Sends `steps` in order.
+    void PutSteps(const std::vector<Step>& steps);
 
     // The current code length of every symbol: its leaf's depth.
     void Costs(SymbolCosts& costs) const;

@@ -51,18 +51,20 @@ expect_stderr "hzl: $work/huge is larger than 2147483647 bytes, the most that a 
 expect_files huge plain plain.pa_
 rm -f "$work/huge"
 
-# Memory that runs out ends in a message too, not in an abort. A sanitized
-# build is given its limit through ASAN_OPTIONS, as it cannot run under a
-# limit of address space.
+# The input is read as the packing goes, so that a large one packs within
+# memory far smaller than itself. A sanitized build cannot run under a limit
+# of address space, and packs it without one.
 truncate -s 300000000 "$work/large"
 if [ -n "${ASAN_OPTIONS:-}" ]; then
-    run 1 pack "$work/large" "$work/out"
+    run 0 pack "$work/large" "$work/large.pa_"
 else
-    (ulimit -v 200000 && run 1 pack "$work/large" "$work/out" && exit $((failures > 0))) || fail "pack out of memory"
+    (ulimit -v 200000 && run 0 pack "$work/large" "$work/large.pa_" && exit $((failures > 0))) ||
+        fail "pack of 300 MB within 200 MB"
 fi
-expect_stderr "hzl: out of memory"
-expect_files large plain plain.pa_
-rm -f "$work/large"
+run 0 info "$work/large.pa_"
+grep -qxF "expanded size: 300000000" "$work/stdout" || fail "info: $(cat "$work/stdout")"
+expect_files large large.pa_ plain plain.pa_
+rm -f "$work/large" "$work/large.pa_"
 
 run 1 pack "$work/plain" "$work/nowhere/out"
 grep -q "^hzl: cannot write $work/nowhere/out: " "$work/stderr" || fail "stderr: $(cat "$work/stderr")"
