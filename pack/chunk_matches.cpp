@@ -40,6 +40,10 @@ void ChunkMatches::Search(std::size_t number, const ChunkBytes& bytes, MatchTree
     // Positions up to here are covered by a match taken as it stands.
     std::size_t covered = chunkStart;
     chunk.first.reserve(chunkEnd - chunkStart + 1);
+    // Room for two matches a position, more than most inputs need, taken
+    // at once: growing into it copies the matches and touches fresh pages
+    // on the way.
+    chunk.found.reserve(2 * (chunkEnd - chunkStart));
     chunk.first.push_back(0);
     for (std::size_t position = chunkStart; position < chunkEnd; ++position) {
         if (position >= covered) {

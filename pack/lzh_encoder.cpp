@@ -7,6 +7,10 @@
 #include <utility>
 #include <vector>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include "block_sender.h"
 #include "chunk_matches.h"
 #include "chunk_pipeline.h"
@@ -130,7 +134,18 @@ void EncodeFast(std::size_t size, const ByteInput& input, SymbolWriter& symbols,
 
 }  // namespace
 
-int MachineThreads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, unsigned{MostThreads})); }
+int MachineThreads() {
+    int cores = static_cast<int>(std::thread::hardware_concurrency());
+#ifdef __linux__
+    // The cores that this process may run on, which taskset or a
+    // container may keep below the machine's.
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        cores = CPU_COUNT(&allowed);
+    }
+#endif
+    return std::clamp(cores, 1, MostThreads);
+}
 
 void LzhEncode(std::size_t size, const ByteInput& input, const ByteOutput& output, const EncodeProgress& progress,
                EncodeEffort effort, int threads) {

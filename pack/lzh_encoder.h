@@ -22,8 +22,8 @@ using EncodeProgress = std::function<void(std::size_t encoded)>;
 // sending, which follow the order of the input, set the pace.
 constexpr int MostThreads = 8;
 
-// The threads that an encoding uses when told 0: the machine's cores, at
-// most MostThreads.
+// The threads that an encoding uses when told 0: the cores that the
+// process may run on, at most MostThreads.
 int MachineThreads();
 
 // Writes the LZHUF bit stream of the `size` bytes that `input` gives to
