@@ -25,9 +25,10 @@ constexpr char Version[] = HZL_VERSION;
 
 constexpr const char* UsageText =
     "usage: hzl expand IN OUT   expand the compressed file IN into OUT\n"
-    "       hzl pack [--fast] IN OUT\n"
+    "       hzl pack [--fast] [--threads N] IN OUT\n"
     "                           compress the file IN into OUT; --fast: about\n"
-    "                           twice as fast, a little larger\n"
+    "                           twice as fast, a little larger; --threads: on N\n"
+    "                           threads (default: the cores), the same output\n"
     "       hzl info IN         show the header of the compressed file IN\n"
     "       hzl build [OPTIONS] SET_DIR OUT.exe\n"
     "                           write the launcher OUT.exe with the installation\n"
@@ -48,6 +49,19 @@ constexpr const char* UsageText =
 int Usage() {
     std::fputs(UsageText, stderr);
     return ExitUsage;
+}
+
+// A thread count of hzl pack: a whole number from 1 on, all digits.
+bool ParseThreads(const char* text, int& threads) {
+    long value = 0;
+    for (const char* digit = text; *digit != '\0'; ++digit) {
+        if (*digit < '0' || *digit > '9' || value > 1000000) {
+            return false;
+        }
+        value = value * 10 + (*digit - '0');
+    }
+    threads = static_cast<int>(value);
+    return *text != '\0' && value >= 1;
 }
 
 // The signature as text, with bytes outside printable ASCII in hex.
@@ -159,10 +173,22 @@ int Run(int argc, char** argv) {
         return ExpandCommand(argv[2], argv[3]);
     }
     if (command == "pack") {
-        const bool fast = argc > 2 && std::string(argv[2]) == "--fast";
-        const int first = fast ? 3 : 2;
+        // Options, in any order, before the two paths.
+        EncodeEffort effort = EncodeEffort::Best;
+        int threads = 0;
+        int first = 2;
+        for (; first < argc && std::string(argv[first]).rfind("--", 0) == 0; ++first) {
+            const std::string option = argv[first];
+            if (option == "--fast") {
+                effort = EncodeEffort::Fast;
+            } else if (option == "--threads" && first + 1 < argc && ParseThreads(argv[first + 1], threads)) {
+                ++first;
+            } else {
+                return Usage();
+            }
+        }
         if (argc == first + 2) {
-            return PackCommand(argv[first], argv[first + 1], fast ? EncodeEffort::Fast : EncodeEffort::Best);
+            return PackCommand(argv[first], argv[first + 1], effort, threads);
         }
     }
     if (command == "info" && argc == 3) {
