@@ -3,7 +3,8 @@
 #include <cstddef>
 #include <functional>
 
-// How the encoder shares its work between the calling thread and helpers. The input is cut into `count` chunks, numbered from 0, and each
+// How the encoder shares its work between the calling thread and helpers.
+// The input is cut into `count` chunks, numbered from 0, and each
 // chunk goes through two stages: `prepare`, work that needs no order (the
 // best effort searches the chunk for matches, the fast effort parses it),
 // and `send`, work that has to follow the order of the chunks (the best
@@ -23,7 +24,7 @@
 //   `reach`. One thread sends at a time, whichever finds the chunk ready
 //   first; a free thread sends before it prepares, as sending sets the pace
 //   and holds up the preparation of later chunks.
-// - A thread with nothing to do waits for the other to finish a stage.
+// - A thread with nothing to do waits for another to finish a stage.
 // - Every stage is handed over under one lock, so a stage sees what every
 //   stage that these rules put before it wrote. The preparation of chunk n
 //   thus may read what sending chunk n - ahead + 1 left, and ahead slots,
