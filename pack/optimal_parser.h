@@ -40,6 +40,7 @@ private:
     std::size_t end_;
     const ChunkMatches& matches_;
     std::vector<std::uint32_t> cost_;
-    std::vector<Step> choice_;
+    // The cheapest way found to each position, as a step packed in a word.
+    std::vector<std::uint32_t> choice_;
     std::vector<Step> path_;
 };
