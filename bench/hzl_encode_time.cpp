@@ -1,13 +1,15 @@
 // Encodes each named file with the packer's encoder and prints one line per
 // file: its size, its stream's size and the seconds spent encoding (reading
-// the file excluded), like JlhaLh1Pack does for libjlha-java.
+// the file excluded: the encoder takes it from memory), like JlhaLh1Pack
+// does for libjlha-java. Two threads unless told otherwise.
 //
-//   hzl_encode_time [--fast] [-o DIR] FILE...
+//   hzl_encode_time [--fast] [--threads N] [-o DIR] FILE...
 //
 // With -o DIR, each raw stream is also written to DIR/<n>.lh1, numbered from
 // 0 in argument order.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -28,15 +30,18 @@ bool ReadFile(const char* path, std::vector<char>& bytes) {
 
 int main(int argc, char** argv) {
     EncodeEffort effort = EncodeEffort::Best;
+    int threads = 2;
     const char* outputFolder = nullptr;
     int first = 1;
     for (; first < argc && argv[first][0] == '-'; ++first) {
         if (std::strcmp(argv[first], "--fast") == 0) {
             effort = EncodeEffort::Fast;
+        } else if (std::strcmp(argv[first], "--threads") == 0 && first + 1 < argc) {
+            threads = std::atoi(argv[++first]);
         } else if (std::strcmp(argv[first], "-o") == 0 && first + 1 < argc) {
             outputFolder = argv[++first];
         } else {
-            std::fputs("usage: hzl_encode_time [--fast] [-o DIR] FILE...\n", stderr);
+            std::fputs("usage: hzl_encode_time [--fast] [--threads N] [-o DIR] FILE...\n", stderr);
             return 2;
         }
     }
@@ -46,14 +51,18 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "hzl_encode_time: cannot read %s\n", argv[i]);
             return 1;
         }
-        EncoderInput input(bytes.size());
-        std::memcpy(input.Data(), bytes.data(), bytes.size());
         std::vector<std::uint8_t> stream;
         stream.reserve(bytes.size());
+        std::size_t offset = 0;
         const auto start = std::chrono::steady_clock::now();
         LzhEncode(
-            input, [&](const std::uint8_t* block, std::size_t count) { stream.insert(stream.end(), block, block + count); },
-            {}, effort);
+            bytes.size(),
+            [&](std::uint8_t* block, std::size_t count) {
+                std::memcpy(block, bytes.data() + offset, count);
+                offset += count;
+            },
+            [&](const std::uint8_t* block, std::size_t count) { stream.insert(stream.end(), block, block + count); },
+            {}, effort, threads);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (outputFolder != nullptr) {
             const std::string path = std::string(outputFolder) + "/" + std::to_string(i - first) + ".lh1";

@@ -1,6 +1,12 @@
-// Packs arbitrary bytes as `hzl pack` does, at both efforts, and expands the
-// result as the launcher does: every input must come back byte for byte,
-// through a stream that is neither cut short nor runs past the size.
+// Packs arbitrary bytes as `hzl pack` does and expands the result as the
+// launcher does: every input must come back byte for byte, through a stream
+// that is neither cut short nor runs past the size.
+//
+// Each input is packed once, at the effort and on the threads that its
+// length chooses (odd: the fast effort, even: the default; two threads where
+// the length is 2 or 3 modulo 4, else one), so that a run spends its time on
+// new inputs rather than on packing each one four ways; the stream does not
+// depend on the threads, and the mutations reach every choice.
 //
 // Input: the bytes to pack as they stand, or, when the first byte is
 // RepeatMark, the bytes after the second repeated to (second byte + 1) x 272
@@ -54,16 +60,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const Bytes bytes = BytesToPack(data, size);
     WriteWholeFile(plain, bytes.data(), bytes.size());
-    for (const EncodeEffort effort : {EncodeEffort::Best, EncodeEffort::Fast}) {
-        try {
-            PackFile(plain, packed, {}, effort);
-            // DoExpandFile fails on a stream cut short or running past its size.
-            Require(DoExpandFile(packed, expanded) == 1, "the packed file expands");
-        } catch (const Exception& failure) {
-            std::fprintf(stderr, "%s: %s\n", failure.ClassName(), failure.Message().c_str());
-            std::abort();
-        }
-        Require(ReadWholeFile(expanded) == bytes, "the expanded file is the packed one");
+    const EncodeEffort effort = size % 2 == 1 ? EncodeEffort::Fast : EncodeEffort::Best;
+    const int threads = size % 4 >= 2 ? 2 : 1;
+    try {
+        PackFile(plain, packed, {}, effort, threads);
+        // DoExpandFile fails on a stream cut short or running past its size.
+        Require(DoExpandFile(packed, expanded) == 1, "the packed file expands");
+    } catch (const Exception& failure) {
+        std::fprintf(stderr, "%s: %s\n", failure.ClassName(), failure.Message().c_str());
+        std::abort();
     }
+    Require(ReadWholeFile(expanded) == bytes, "the expanded file is the packed one");
     return 0;
 }

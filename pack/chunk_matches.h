@@ -5,11 +5,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "input_chunks.h"
 #include "match_tree.h"
 
 // The matches found at every position of the chunks in reach of the best
 // effort's parser, a chunk at a time, each in a slot of its own (chunk n in
-// slot n % Slots). It takes no lock: which chunks are searched and which
+// slot n % slots). It takes no lock: which chunks are searched and which
 // are read at a time is left to the ChunkPipeline, whose rules keep a slot
 // from being searched while it is read.
 //
@@ -27,26 +28,24 @@ class alignas(64) ChunkMatches {
 public:
     // Positions searched together.
     static constexpr std::size_t ChunkPositions = 65536;
-    // Chunks held at a time.
-    static constexpr std::size_t Slots = 4;
-
-    // Searches bytes[start..end - 1]; `bytes` holds `end` bytes, the
-    // window's preset bytes before `start`, and must outlive the matches.
-    ChunkMatches(const std::uint8_t* bytes, std::size_t start, std::size_t end, int niceLength);
+    // Searches positions `start` up to `end` - 1, holding `slots` chunks at
+    // a time.
+    ChunkMatches(std::size_t start, std::size_t end, int niceLength, std::size_t slots);
 
     // How many chunks the range has.
     std::size_t Count() const { return (end_ - start_ + ChunkPositions - 1) / ChunkPositions; }
 
-    // Searches chunk number `number` with `tree`, a tree over the same
-    // bytes, into its slot.
-    void Search(std::size_t number, MatchTree& tree);
+    // Searches chunk number `number` with `tree` into its slot; `bytes`
+    // holds the chunk, the window's length of positions before it and
+    // MaxMatch positions past it, as far as the range reaches.
+    void Search(std::size_t number, const ChunkBytes& bytes, MatchTree& tree);
 
     // The matches at `position`, by growing length and distance: the
     // nearest match of each length that is the longest so far. Its chunk
     // must have been searched. Inline, as the parser asks at every position.
     void MatchesAt(std::size_t position, const Match*& first, const Match*& last) const {
         const std::size_t offset = position - start_;
-        const Chunk& chunk = chunks_[offset / ChunkPositions % Slots];
+        const Chunk& chunk = chunks_[offset / ChunkPositions % chunks_.size()];
         const std::size_t slot = offset % ChunkPositions;
         first = chunk.found.data() + chunk.first[slot];
         last = chunk.found.data() + chunk.first[slot + 1];
@@ -55,7 +54,7 @@ public:
 private:
     // Where the tree is to start entering the positions from `from` up to
     // the chunk that starts at `chunkStart`, to the same effect.
-    std::size_t FirstToEnter(std::size_t from, std::size_t chunkStart) const;
+    std::size_t FirstToEnter(const ChunkBytes& bytes, std::size_t from, std::size_t chunkStart) const;
 
     // The matches of a chunk's consecutive positions: those at the chunk's
     // position i are found[first[i]] up to found[first[i + 1]]. Kept from
@@ -66,9 +65,8 @@ private:
         std::vector<std::uint32_t> first;
     };
 
-    const std::uint8_t* bytes_;
     const std::size_t start_;
     const std::size_t end_;
     const int niceLength_;
-    std::array<Chunk, Slots> chunks_;
+    std::vector<Chunk> chunks_;
 };

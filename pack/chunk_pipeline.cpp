@@ -1,8 +1,10 @@
 #include "chunk_pipeline.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -34,6 +36,7 @@ struct PipelineState {
     // slots has been prepared.
     std::size_t taken = 0;
     std::vector<bool> prepared;
+    std::size_t loaded = 0;
     std::size_t sent = 0;
     bool sending = false;
     std::exception_ptr failure;
@@ -64,6 +67,17 @@ void Work(PipelineState& state, int worker) {
             } else if (state.CanPrepare()) {
                 const std::size_t chunk = state.taken++;
                 state.prepared[chunk % pipeline.ahead] = false;
+                if (pipeline.load) {
+                    state.changed.wait(lock, [&] { return state.failure || state.loaded == chunk; });
+                    if (state.failure) {
+                        break;
+                    }
+                    lock.unlock();
+                    pipeline.load(chunk);
+                    lock.lock();
+                    ++state.loaded;
+                    state.changed.notify_all();
+                }
                 lock.unlock();
                 pipeline.prepare(worker, chunk);
                 lock.lock();
@@ -93,12 +107,20 @@ void Work(PipelineState& state, int worker) {
 
 void RunPipeline(const ChunkPipeline& pipeline) {
     PipelineState state(pipeline);
-    if (pipeline.count > 1) {
-        std::thread helper([&state] { Work(state, 1); });
-        Work(state, 0);
+    const std::size_t threads = std::min(pipeline.count, static_cast<std::size_t>(std::max(1, pipeline.threads)));
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads);
+    // A thread that cannot be started leaves the work to those that were:
+    // the stages' results do not depend on how many there are.
+    try {
+        for (std::size_t worker = 1; worker < threads; ++worker) {
+            helpers.emplace_back([&state, worker] { Work(state, static_cast<int>(worker)); });
+        }
+    } catch (const std::system_error&) {
+    }
+    Work(state, 0);
+    for (std::thread& helper : helpers) {
         helper.join();
-    } else {
-        Work(state, 0);
     }
     if (state.failure) {
         std::rethrow_exception(state.failure);

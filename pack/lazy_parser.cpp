@@ -21,8 +21,7 @@ constexpr int ChainDepth = 32;
 
 }  // namespace
 
-LazyParser::LazyParser(const std::uint8_t* bytes)
-    : bytes_(bytes), heads_(HashBits, WindowSize), previous_(ChainRing), heads3_(Hash3Bits, WindowSize) {}
+LazyParser::LazyParser() : heads_(HashBits, WindowSize), previous_(ChainRing), heads3_(Hash3Bits, WindowSize) {}
 
 // Both hashes take four bytes at once; the positions entered and searched
 // have four bytes left in the chunk.
@@ -122,8 +121,11 @@ std::size_t LazyParser::FirstToEnter(std::size_t from, std::size_t start) const 
     return run - from > Reached ? run - Reached : from;
 }
 
-void LazyParser::ParseChunk(std::size_t start, std::size_t end, const SymbolCosts& costs,
-                            std::vector<Step>& steps) {
+void LazyParser::ParseChunk(const ChunkBytes& bytes, std::size_t chunkStart, std::size_t chunkEnd,
+                            const SymbolCosts& costs, std::vector<Step>& steps) {
+    bytes_ = bytes.bytes;
+    const std::size_t start = chunkStart - bytes.first;
+    const std::size_t end = chunkEnd - bytes.first;
     chunkStart_ = start;
     chunkEnd_ = end;
     entered_ = FirstToEnter(start - std::min(start, WindowSize), start);
@@ -144,11 +146,11 @@ void LazyParser::ParseChunk(std::size_t start, std::size_t end, const SymbolCost
         if (here.length != 0 &&
             (next.length == 0 || Saving(position + 1, next.length, next.distance) <=
                                      Saving(position, here.length, here.distance))) {
-            steps.push_back(Step{here.length, here.distance});
+            steps.push_back(Step{MatchSymbol(here.length), here.distance});
             position += static_cast<std::size_t>(here.length);
             here = position < end ? Find(position) : Candidate{};
         } else {
-            steps.push_back(Step{1, 0});
+            steps.push_back(Step{bytes_[position], 0});
             ++position;
             here = here.length != 0 ? next : position < end ? Find(position) : Candidate{};
         }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "input_chunks.h"
 #include "parse_step.h"
 #include "position_table.h"
 #include "symbol_writer.h"
@@ -20,14 +21,15 @@
 // threads, and give the same steps.
 class LazyParser {
 public:
-    // `bytes` holds the input, the window's preset bytes before it, and must
-    // outlive the parser.
-    explicit LazyParser(const std::uint8_t* bytes);
+    LazyParser();
 
-    // Appends to `steps` those that cover bytes[start..end - 1] exactly,
-    // priced with `costs`. Matches reach back at most a window's length,
-    // into the preset bytes as well.
-    void ParseChunk(std::size_t start, std::size_t end, const SymbolCosts& costs, std::vector<Step>& steps);
+    // Appends to `steps` those that cover positions `start` up to `end` - 1
+    // exactly, priced with `costs`; `bytes` holds them and the window's
+    // length of positions before (the preset spaces, for the first).
+    // Matches reach back at most a window's length, into the preset bytes
+    // as well.
+    void ParseChunk(const ChunkBytes& bytes, std::size_t start, std::size_t end, const SymbolCosts& costs,
+                    std::vector<Step>& steps);
 
 private:
     // A match found at a position; length 0 when there is none.
@@ -51,8 +53,9 @@ private:
     std::uint32_t HashAt(std::size_t position) const;
     std::uint32_t Hash3At(std::size_t position) const;
 
-    const std::uint8_t* bytes_;
-    // The chunk being parsed, and the next position to enter.
+    // The chunk's bytes, and its positions numbered from their first; the
+    // next position to enter.
+    const std::uint8_t* bytes_ = nullptr;
     std::size_t chunkStart_ = 0;
     std::size_t chunkEnd_ = 0;
     std::size_t entered_ = 0;

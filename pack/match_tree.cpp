@@ -1,6 +1,7 @@
 #include "match_tree.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "common_length.h"
 #include "position_table.h"
@@ -14,26 +15,36 @@ constexpr std::size_t WindowSize = RingSize;
 constexpr std::size_t NodeRing = 2 * WindowSize;
 constexpr std::size_t NodeMask = NodeRing - 1;
 constexpr int HashBits = 15;
+// The table of the nearest position of each three-byte hash: large enough
+// that a collision seldom hides the nearest 3-byte match.
+constexpr int Hash3Bits = 16;
 // How many nodes a descent visits at most; it bounds the time spent on
 // highly repetitive data, at the price of a missed match now and then.
 constexpr int DescentDepth = 64;
 
 }  // namespace
 
-MatchTree::MatchTree(const std::uint8_t* bytes, std::size_t size)
-    : bytes_(bytes), size_(size), heads_(HashBits, WindowSize), children_(2 * NodeRing) {
-    heads_.Start(0, size);
-}
+MatchTree::MatchTree() : heads_(HashBits, WindowSize), nearest3_(Hash3Bits, WindowSize), children_(2 * NodeRing) {}
 
+// Both hashes are asked only where four bytes are left.
 std::uint32_t MatchTree::HashAt(std::size_t position) const {
-    const std::uint32_t key = static_cast<std::uint32_t>(bytes_[position]) |
-                              static_cast<std::uint32_t>(bytes_[position + 1]) << 8 |
-                              static_cast<std::uint32_t>(bytes_[position + 2]) << 16;
+    std::uint32_t key;
+    std::memcpy(&key, bytes_ + position, sizeof key);
     return PositionHash(key, HashBits);
 }
 
-void MatchTree::StartAt(std::size_t position, std::size_t end) {
+std::uint32_t MatchTree::Hash3At(std::size_t position) const {
+    const std::uint32_t key = static_cast<std::uint32_t>(bytes_[position]) |
+                              static_cast<std::uint32_t>(bytes_[position + 1]) << 8 |
+                              static_cast<std::uint32_t>(bytes_[position + 2]) << 16;
+    return PositionHash(key, Hash3Bits);
+}
+
+void MatchTree::StartAt(const std::uint8_t* bytes, std::size_t size, std::size_t position, std::size_t end) {
+    bytes_ = bytes;
+    size_ = size;
     heads_.Start(position, end);
+    nearest3_.Start(position, end);
     entered_ = position;
 }
 
@@ -60,6 +71,26 @@ int MatchTree::Descend(std::size_t position, int limit, Match* matches) {
     if (position + MinMatch > size_) {
         return 0;
     }
+    const std::uint8_t* here = bytes_ + position;
+    int best = MinMatch - 1;
+    int found = 0;
+    // The nearest 3-byte match comes from its own table: a tree keyed by four
+    // bytes seldom holds it. Any longer match in the tree lies further back,
+    // as its first three bytes hash alike.
+    const std::uint32_t hash3 = Hash3At(position);
+    const std::uint32_t nearest = nearest3_.Newest(hash3);
+    nearest3_.Enter(hash3, position);
+    if (matches != nullptr && nearest != NoPosition && position - nearest <= WindowSize) {
+        const int length = CommonLength(bytes_ + nearest, here, 0, limit);
+        if (length > best) {
+            best = length;
+            matches[found++] = Match{length, static_cast<int>(position - nearest)};
+        }
+    }
+    // The last three positions are not entered into the tree.
+    if (position + 4 > size_) {
+        return found;
+    }
     const std::uint32_t hash = HashAt(position);
     std::uint32_t node = heads_.Newest(hash);
     heads_.Enter(hash, position);
@@ -69,9 +100,6 @@ int MatchTree::Descend(std::size_t position, int limit, Match* matches) {
     std::uint32_t* greater = &children_[slot + 1];
     int smallerLength = 0;
     int greaterLength = 0;
-    int best = MinMatch - 1;
-    int found = 0;
-    const std::uint8_t* here = bytes_ + position;
     for (int visits = 0;; ++visits) {
         if (node == NoPosition || position - node > WindowSize || visits == DescentDepth) {
             *smaller = NoPosition;

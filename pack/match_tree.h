@@ -14,32 +14,35 @@ struct Match {
     int distance;
 };
 
-// Finds matches within the last RingSize positions of a byte buffer.
+// Finds matches within the last RingSize positions of a byte buffer, one
+// run of positions at a time.
 // Positions are entered once each, in order; a search only ever sees
 // positions already entered, so it never reaches bytes that lie ahead of
 // the decoder's window.
 //
-// The positions whose first three bytes hash alike form a binary search
+// The positions whose first four bytes hash alike form a binary search
 // tree, ordered by the bytes that follow each position, into which every
 // new position is inserted as the root. Any strings that share a prefix
 // with the new one lie together around its place in that order, and the
 // newest of them is met first on the way down, so one descent yields the
-// nearest match of every length.
+// nearest match of every length from four bytes on. A table of the newest
+// position of each three-byte hash gives the nearest 3-byte match. Keying
+// the trees by four bytes keeps them apart from the many positions that
+// share only three, which a descent would otherwise visit.
 class MatchTree {
 public:
     // At most one match per length MinMatch..MaxMatch is reported.
     static constexpr int MostMatches = MaxMatch - MinMatch + 1;
 
-    // `bytes` holds `size` bytes and must outlive the tree. Setting up and
-    // starting afresh cost in proportion to the positions to enter (see
-    // PositionHeads).
-    MatchTree(const std::uint8_t* bytes, std::size_t size);
+    // Setting up and starting afresh cost in proportion to the positions to
+    // enter (see PositionHeads).
+    MatchTree();
 
-    // Forgets every position entered: the next one to be entered is
-    // `position`, no search looks back before it, and none is entered from
-    // `end` on until the next start. Until the first start, positions are
-    // entered from 0.
-    void StartAt(std::size_t position, std::size_t end);
+    // Forgets every position entered and starts a run over `bytes`, which
+    // holds `size` bytes and must outlive the run: the next position to be
+    // entered is `position`, no search looks back before it, and none is
+    // entered from `end` on.
+    void StartAt(const std::uint8_t* bytes, std::size_t size, std::size_t position, std::size_t end);
 
     // Enters the positions up to end - 1 without reporting matches.
     void Skip(std::size_t end);
@@ -54,13 +57,16 @@ public:
 private:
     int Descend(std::size_t position, int limit, Match* matches);
     std::uint32_t HashAt(std::size_t position) const;
+    std::uint32_t Hash3At(std::size_t position) const;
 
-    const std::uint8_t* bytes_;
-    std::size_t size_;
+    const std::uint8_t* bytes_ = nullptr;
+    std::size_t size_ = 0;
     // The next position to enter.
     std::size_t entered_ = 0;
     // The newest position of each hash: the root of its tree.
     PositionHeads heads_;
+    // The newest position of each three-byte hash.
+    PositionHeads nearest3_;
     // The two subtrees of each position still in reach, indexed by position
     // modulo the node ring's size; the first holds the smaller strings. A
     // position's pair is written when it is entered, and only positions

@@ -25,22 +25,22 @@ public:
     // skip those positions (see ChunkMatches).
     static constexpr int NiceLength = 48;
 
-    // Parses up to bytes[end - 1] with the matches of `matches`; `bytes`
-    // holds `end` bytes, the window's preset bytes before the input. Both
-    // must outlive the parser.
-    OptimalParser(const std::uint8_t* bytes, std::size_t end, const ChunkMatches& matches);
+    // Parses the positions before `end` with the matches of `matches`,
+    // which must outlive the parser.
+    OptimalParser(std::size_t end, const ChunkMatches& matches);
 
     // Appends to `steps` those from `start`, the end of the previous block,
     // to a little past a block's length, priced with `costs`; returns where
-    // they end. The matches of the positions up to BlockReach past `start`
-    // must be there.
-    std::size_t ParseBlock(std::size_t start, const SymbolCosts& costs, std::vector<Step>& steps);
+    // they end. `bytes` holds the positions up to BlockReach past `start`
+    // (as far as the input reaches), and their matches must be there.
+    std::size_t ParseBlock(const ChunkBytes& bytes, std::size_t start, const SymbolCosts& costs,
+                           std::vector<Step>& steps);
 
 private:
-    const std::uint8_t* bytes_;
     std::size_t end_;
     const ChunkMatches& matches_;
     std::vector<std::uint32_t> cost_;
-    std::vector<Step> choice_;
+    // The cheapest way found to each position, as a step packed in a word.
+    std::vector<std::uint32_t> choice_;
     std::vector<Step> path_;
 };

@@ -20,7 +20,8 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 std::string LastError() { return std::strerror(errno); }
 
-EncoderInput ReadInput(const std::string& path) {
+// The input's size, found before any byte is read.
+std::size_t InputSize(const std::string& path) {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (error) {
@@ -29,21 +30,7 @@ EncoderInput ReadInput(const std::string& path) {
     if (size > static_cast<std::uintmax_t>(MaxPackSize)) {
         throw TooLarge(path);
     }
-    File file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        throw CannotRead(path, LastError());
-    }
-    EncoderInput input(static_cast<std::size_t>(size));
-    const std::size_t got = std::fread(input.Data(), 1, input.Size(), file.get());
-    if (std::ferror(file.get())) {
-        throw CannotRead(path, LastError());
-    }
-    // A file that changes size while it is read would be packed with the
-    // wrong expanded size.
-    if (got != input.Size() || std::fgetc(file.get()) != EOF) {
-        throw CannotRead(path, "the file changed while it was read");
-    }
-    return input;
+    return static_cast<std::size_t>(size);
 }
 
 void PutLe32(std::uint8_t* bytes, std::uint32_t value) {
@@ -54,9 +41,20 @@ void PutLe32(std::uint8_t* bytes, std::uint32_t value) {
 
 }  // namespace
 
-void PackFile(const std::string& inputPath, const std::string& outputPath,
-              const EncodeProgress& progress, EncodeEffort effort) {
-    const EncoderInput input = ReadInput(inputPath);
+void PackFile(const std::string& inputPath, const std::string& outputPath, const EncodeProgress& progress,
+              EncodeEffort effort, int threads) {
+    const std::size_t size = InputSize(inputPath);
+    File input(std::fopen(inputPath.c_str(), "rb"));
+    if (!input) {
+        throw CannotRead(inputPath, LastError());
+    }
+    // A file that changes size while it is read would be packed with the
+    // wrong expanded size.
+    const auto read = [&](std::uint8_t* bytes, std::size_t count) {
+        if (std::fread(bytes, 1, count, input.get()) != count) {
+            throw CannotRead(inputPath, std::ferror(input.get()) ? LastError() : "the file changed while it was read");
+        }
+    };
 
     StagedOutput output(outputPath);
     File file(std::fopen(output.TemporaryPath().c_str(), "wb"));
@@ -70,9 +68,15 @@ void PackFile(const std::string& inputPath, const std::string& outputPath,
     };
     std::uint8_t header[HzlHeaderSize];
     PutLe32(header + HzlSignatureOffset, HzlSignature);
-    PutLe32(header + HzlExpandedSizeOffset, static_cast<std::uint32_t>(input.Size()));
+    PutLe32(header + HzlExpandedSizeOffset, static_cast<std::uint32_t>(size));
     write(header, sizeof header);
-    LzhEncode(input, write, progress, effort);
+    LzhEncode(size, read, write, progress, effort, threads);
+    if (std::fgetc(input.get()) != EOF) {
+        throw CannotRead(inputPath, "the file changed while it was read");
+    }
+    if (std::ferror(input.get())) {
+        throw CannotRead(inputPath, LastError());
+    }
     if (std::fclose(file.release()) != 0) {
         throw CannotWrite(outputPath, LastError());
     }

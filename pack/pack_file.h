@@ -18,6 +18,8 @@ constexpr std::int64_t MaxPackSize = 2147483647;
 // MaxPackSize bytes (found from its size before any byte is read), or the
 // output cannot be written, and EStagedOutputError when the finished output
 // cannot be moved into place. `progress` hears of the input bytes encoded so
-// far.
+// far. The input is read a chunk at a time as the encoding goes, on
+// `threads` threads (see LzhEncode; 0: the machine's cores), so that the
+// memory it takes does not grow with the input's size.
 void PackFile(const std::string& inputPath, const std::string& outputPath,
-              const EncodeProgress& progress = {}, EncodeEffort effort = EncodeEffort::Best);
+              const EncodeProgress& progress = {}, EncodeEffort effort = EncodeEffort::Best, int threads = 0);

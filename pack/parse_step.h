@@ -1,17 +1,14 @@
 #pragma once
 
-#include <cstddef>
-#include <vector>
+#include "lzh_format.h"
 
-// One step of a parse: a literal (length 1, distance 0) or a match of
-// `length` bytes equal to those `distance` positions back.
+// One step of a parse, as it is sent: a literal byte (`symbol` 0..255,
+// `distance` 0) or a match (`symbol` MatchSymbol(length), `distance`
+// 1..RingSize), so that sending it needs no input bytes.
 struct Step {
-    int length;
+    int symbol;
     int distance;
 };
 
-// The steps that cover the input from position `start` on, in order.
-struct StepBlock {
-    std::size_t start = 0;
-    std::vector<Step> steps;
-};
+// How many input bytes a step covers.
+inline int StepLength(const Step& step) { return step.distance == 0 ? 1 : MatchLength(step.symbol); }

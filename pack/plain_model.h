@@ -5,10 +5,11 @@
 
 #include "lzh_format.h"
 
-// The adaptive Huffman model of the LZHUF format in its plain form, as the
-// encoder uses it. The decoder keeps the same tree in a form of its own
-// (expand/lzh_decoder_tree.h) that it changes by the same steps; the tests
-// hold the two to each other. The launcher does not link this model.
+// The adaptive Huffman model of the LZHUF format in its plain form, the
+// reference for the others: the decoder's form of the tree
+// (expand/lzh_decoder_tree.h), which the encoder sends its symbols with as
+// well, changes by the same steps, and the tests hold the two to each
+// other. The launcher does not link this model.
 //
 // Contract:
 // - The model is a plain struct, `PlainModel`, that the caller owns and

@@ -38,21 +38,27 @@ const std::array<int, 64> DistanceCosts = [] {
     return costs;
 }();
 
-SymbolWriter::SymbolWriter(BitWriter& bits) : bits_(bits) { InitPlainModel(model_); }
+SymbolWriter::SymbolWriter(BitWriter& bits) : bits_(bits), tree_(std::make_unique<LzhDecoding::LzhTree>()) {
+    LzhDecoding::InitDecoderTree(*tree_);
+}
 
 void SymbolWriter::PutSymbol(int symbol) {
     // The walk up from the leaf yields the bits nearest the leaf first; they
     // are gathered in 32-bit words, bit k of the path at bit k, so that the
-    // words sent from the top put the root's bit first.
+    // words sent from the top put the root's bit first. The leaf's depth
+    // counts the walk's levels, so that its end is known from its start.
+    const LzhDecoding::LzhTree& tree = *tree_;
+    const unsigned leafCode = static_cast<unsigned>(NodeCount + symbol);
+    unsigned node = tree.parent[leafCode];
+    const int length = tree.depth[node];
     std::array<std::uint32_t, (NodeCount + 31) / 32> words;
     std::uint32_t word = 0;
-    int length = 0;
-    for (int node = model_.parent[static_cast<std::size_t>(NodeCount + symbol)]; node != RootNode;
-         node = model_.parent[static_cast<std::size_t>(node)]) {
-        word |= static_cast<std::uint32_t>(node & 1) << (length % 32);
-        ++length;
-        if (length % 32 == 0) {
-            words[static_cast<std::size_t>(length / 32 - 1)] = word;
+    for (int level = 0; level < length;) {
+        word |= (node & 1u) << (level % 32);
+        node = tree.parent[node];
+        ++level;
+        if (level % 32 == 0) {
+            words[static_cast<std::size_t>(level / 32 - 1)] = word;
             word = 0;
         }
     }
@@ -60,7 +66,7 @@ void SymbolWriter::PutSymbol(int symbol) {
     for (int full = length / 32 - 1; full >= 0; --full) {
         bits_.PutBits(words[static_cast<std::size_t>(full)], 32);
     }
-    UpdatePlainModel(model_, symbol);
+    LzhDecoding::UpdateDecoderTree(*tree_, leafCode);
 }
 
 void SymbolWriter::PutDistance(int distance) {
@@ -69,31 +75,17 @@ void SymbolWriter::PutDistance(int distance) {
     bits_.PutBits(Distance.code[high] << DistanceLowBits | (d & 0x3F), Distance.length[high] + DistanceLowBits);
 }
 
-void SymbolWriter::PutBlock(const std::uint8_t* bytes, const StepBlock& block) {
-    std::size_t position = block.start;
-    for (const Step& step : block.steps) {
-        if (step.length == 1) {
-            PutSymbol(bytes[position]);
-        } else {
-            PutSymbol(MatchSymbol(step.length));
+void SymbolWriter::PutSteps(const std::vector<Step>& steps) {
+    for (const Step& step : steps) {
+        PutSymbol(step.symbol);
+        if (step.distance != 0) {
             PutDistance(step.distance);
         }
-        position += static_cast<std::size_t>(step.length);
     }
 }
 
 void SymbolWriter::Costs(SymbolCosts& costs) const {
-    std::array<int, NodeCount> depth{};
-    // Children sit below their parent, so a downward scan sees every parent
-    // before its children.
-    for (int node = RootNode; node >= 0; --node) {
-        const auto n = static_cast<std::size_t>(node);
-        const int child = model_.child[n];
-        if (child >= NodeCount) {
-            costs[static_cast<std::size_t>(child - NodeCount)] = depth[n];
-        } else {
-            depth[static_cast<std::size_t>(child)] = depth[n] + 1;
-            depth[static_cast<std::size_t>(child + 1)] = depth[n] + 1;
-        }
+    for (std::size_t symbol = 0; symbol < costs.size(); ++symbol) {
+        costs[symbol] = tree_->depth[tree_->parent[NodeCount + symbol]];
     }
 }

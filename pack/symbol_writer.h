@@ -3,9 +3,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "bit_writer.h"
-#include "plain_model.h"
+#include "lzh_decoder_tree.h"
 #include "parse_step.h"
 
 // Code length in bits of every symbol (literals 0..255, then the match
@@ -20,7 +22,9 @@ extern const std::array<int, 64> DistanceCosts;
 inline int DistanceCost(int distance) { return DistanceCosts[static_cast<std::size_t>(distance - 1) >> 6]; }
 
 // Sends symbols as their paths in the adaptive tree and distances in their
-// prefix code, and keeps the model in step with the decoder's.
+// prefix code, and keeps the model in step with the decoder's. The model is
+// the decoder's own form of the tree, whose depths give each code's length
+// before its walk up starts.
 class SymbolWriter {
 public:
     explicit SymbolWriter(BitWriter& bits);
@@ -32,14 +36,13 @@ public:
     // prefix code of its upper 6 bits, then its lower 6 bits.
     void PutDistance(int distance);
 
-    // Sends the steps of `block`, whose literals are taken from `bytes`
-    // (the input with the window's preset bytes before it).
-    void PutBlock(const std::uint8_t* bytes, const StepBlock& block);
+    // Sends `steps` in order.
+    void PutSteps(const std::vector<Step>& steps);
 
     // The current code length of every symbol: its leaf's depth.
     void Costs(SymbolCosts& costs) const;
 
 private:
     BitWriter& bits_;
-    PlainModel model_;
+    std::unique_ptr<LzhDecoding::LzhTree> tree_;
 };

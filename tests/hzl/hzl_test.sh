@@ -46,8 +46,8 @@ grep -q '^exit codes: 0 success; 1 failure' "$work/stdout" || fail "--help gives
 [ ! -s "$work/stderr" ] || fail "--help wrote on stderr: $(cat "$work/stderr")"
 # arguments | a line of the help
 cases=(
-    "help pack|  --fast    about twice as fast, a little larger"
-    "pack --help|usage: hzl pack [--fast] IN OUT"
+    "help pack|  --fast         about twice as fast, a little larger"
+    "pack --help|usage: hzl pack [--fast] [--threads N] IN OUT"
     "expand --help|usage: hzl expand IN OUT"
     "help info|usage: hzl info IN"
     "help build|  --file-version VERSION     the fixed file version and FileVersion"

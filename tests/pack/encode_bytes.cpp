@@ -4,12 +4,19 @@
 
 const NamedEffort Efforts[2] = {{"best effort", EncodeEffort::Best}, {"fast effort", EncodeEffort::Fast}};
 
-std::vector<std::uint8_t> Encode(const std::vector<std::uint8_t>& data, EncodeEffort effort) {
-    EncoderInput input(data.size());
-    std::copy(data.begin(), data.end(), input.Data());
+ByteInput ReadFrom(const std::vector<std::uint8_t>& data) {
+    std::size_t offset = 0;
+    return [&data, offset](std::uint8_t* bytes, std::size_t count) mutable {
+        std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(offset), count, bytes);
+        offset += count;
+    };
+}
+
+std::vector<std::uint8_t> Encode(const std::vector<std::uint8_t>& data, EncodeEffort effort, int threads) {
     std::vector<std::uint8_t> stream;
     LzhEncode(
-        input, [&](const std::uint8_t* bytes, std::size_t count) { stream.insert(stream.end(), bytes, bytes + count); },
-        {}, effort);
+        data.size(), ReadFrom(data),
+        [&](const std::uint8_t* bytes, std::size_t count) { stream.insert(stream.end(), bytes, bytes + count); }, {},
+        effort, threads);
     return stream;
 }

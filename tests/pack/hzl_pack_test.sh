@@ -34,6 +34,24 @@ cmp -s "$work/text" "$work/back" || fail "pack --fast and expand did not give th
 run 2 pack --best "$work/text" "$work/text.pa_"
 rm -f "$work/text.pa_"
 
+# The thread count changes nothing in the output, at either effort; it
+# must be a whole number from 1 on.
+for effort in "" --fast; do
+    run 0 pack $effort "$work/plain" "$work/threads.pa_"
+    for threads in 1 3 16; do
+        run 0 pack $effort --threads "$threads" "$work/plain" "$work/threads$threads.pa_"
+        cmp -s "$work/threads.pa_" "$work/threads$threads.pa_" ||
+            fail "pack $effort --threads $threads differs from the default"
+        rm -f "$work/threads$threads.pa_"
+    done
+    rm -f "$work/threads.pa_"
+done
+for threads in 0 -1 x 2x ""; do
+    run 2 pack --threads "$threads" "$work/text" "$work/threads.pa_"
+done
+run 2 pack --threads "$work/text" "$work/threads.pa_"
+expect_files back noise plain plain.pa_ text
+
 # An empty input packs to the bare header.
 : >"$work/empty"
 run 0 pack "$work/empty" "$work/empty.pa_"
@@ -51,18 +69,21 @@ expect_stderr "hzl: $work/huge is larger than 2147483647 bytes, the most that a 
 expect_files huge plain plain.pa_
 rm -f "$work/huge"
 
-# Memory that runs out ends in a message too, not in an abort. A sanitized
-# build is given its limit through ASAN_OPTIONS, as it cannot run under a
-# limit of address space.
+# The input is read as the packing goes, so that a large one packs within
+# memory far smaller than itself. One thread, as each further thread takes
+# address space of its own for its stack and its heap. A sanitized build
+# cannot run under a limit of address space, and packs it without one.
 truncate -s 300000000 "$work/large"
 if [ -n "${ASAN_OPTIONS:-}" ]; then
-    run 1 pack "$work/large" "$work/out"
+    run 0 pack --threads 1 "$work/large" "$work/large.pa_"
 else
-    (ulimit -v 200000 && run 1 pack "$work/large" "$work/out" && exit $((failures > 0))) || fail "pack out of memory"
+    (ulimit -v 200000 && run 0 pack --threads 1 "$work/large" "$work/large.pa_" && exit $((failures > 0))) ||
+        fail "pack of 300 MB within 200 MB"
 fi
-expect_stderr "hzl: out of memory"
-expect_files large plain plain.pa_
-rm -f "$work/large"
+run 0 info "$work/large.pa_"
+grep -qxF "expanded size: 300000000" "$work/stdout" || fail "info: $(cat "$work/stdout")"
+expect_files large large.pa_ plain plain.pa_
+rm -f "$work/large" "$work/large.pa_"
 
 run 1 pack "$work/plain" "$work/nowhere/out"
 grep -q "^hzl: cannot write $work/nowhere/out: " "$work/stderr" || fail "stderr: $(cat "$work/stderr")"

@@ -15,11 +15,19 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The input behind the window's preset spaces, as the encoder holds it.
+// The input behind the window's preset spaces, as the encoder numbers its
+// positions.
 Bytes WithPreset(const Bytes& data) {
-    Bytes bytes(EncoderInput::WindowPreset, ' ');
+    Bytes bytes(WindowPreset, ' ');
     bytes.insert(bytes.end(), data.begin(), data.end());
     return bytes;
+}
+
+// The bytes that the encoder holds for the chunk from `start` to `end`: the
+// window's length before it.
+ChunkBytes ChunkOf(const Bytes& bytes, std::size_t start, std::size_t end) {
+    const std::size_t first = start - std::min<std::size_t>(start, RingSize);
+    return ChunkBytes{bytes.data() + first, first, end};
 }
 
 SymbolCosts StartingCosts() {
@@ -47,29 +55,32 @@ TEST(LazyParser, CoversEachChunkWithRealMatches) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         const Bytes bytes = WithPreset(c.data);
-        LazyParser parser(bytes.data());
+        LazyParser parser;
         std::size_t matched = 0;
-        for (std::size_t start = EncoderInput::WindowPreset; start < bytes.size(); start += Chunk) {
+        for (std::size_t start = WindowPreset; start < bytes.size(); start += Chunk) {
             const std::size_t end = std::min(bytes.size(), start + Chunk);
             std::vector<Step> steps;
-            parser.ParseChunk(start, end, costs, steps);
+            parser.ParseChunk(ChunkOf(bytes, start, end), start, end, costs, steps);
             std::size_t position = start;
             for (const Step& step : steps) {
-                if (step.length != 1) {
-                    ASSERT_GE(step.length, 3) << "at " << position;
-                    ASSERT_LE(step.length, 60) << "at " << position;
+                const int length = StepLength(step);
+                if (step.distance == 0) {
+                    ASSERT_EQ(step.symbol, bytes[position]) << "at " << position;
+                } else {
+                    ASSERT_GE(length, 3) << "at " << position;
+                    ASSERT_LE(length, 60) << "at " << position;
                     ASSERT_GE(step.distance, 1) << "at " << position;
                     ASSERT_LE(step.distance, 4096) << "at " << position;
                     ASSERT_LE(static_cast<std::size_t>(step.distance), position);
-                    ASSERT_LE(position + static_cast<std::size_t>(step.length), end) << "at " << position;
-                    for (int i = 0; i < step.length; ++i) {
+                    ASSERT_LE(position + static_cast<std::size_t>(length), end) << "at " << position;
+                    for (int i = 0; i < length; ++i) {
                         ASSERT_EQ(bytes[position + static_cast<std::size_t>(i)],
                                   bytes[position - static_cast<std::size_t>(step.distance) + static_cast<std::size_t>(i)])
                             << "at " << position;
                     }
-                    matched += static_cast<std::size_t>(step.length);
+                    matched += static_cast<std::size_t>(length);
                 }
-                position += static_cast<std::size_t>(step.length);
+                position += static_cast<std::size_t>(length);
             }
             ASSERT_EQ(position, end);
         }
@@ -87,20 +98,20 @@ TEST(LazyParser, ParsesAChunkAloneWhateverCameBefore) {
     data.insert(data.end(), runs.begin(), runs.end());
     const Bytes bytes = WithPreset(data);
     const SymbolCosts costs = StartingCosts();
-    const std::size_t start = EncoderInput::WindowPreset + 20000;
+    const std::size_t start = WindowPreset + 20000;
     const std::size_t end = start + 8192;
 
     std::vector<Step> fresh;
-    LazyParser(bytes.data()).ParseChunk(start, end, costs, fresh);
-    LazyParser used(bytes.data());
+    LazyParser().ParseChunk(ChunkOf(bytes, start, end), start, end, costs, fresh);
+    LazyParser used;
     std::vector<Step> ignored;
-    used.ParseChunk(start + 16384, start + 24576, costs, ignored);
-    used.ParseChunk(start - 8192, start, costs, ignored);
+    used.ParseChunk(ChunkOf(bytes, start + 16384, start + 24576), start + 16384, start + 24576, costs, ignored);
+    used.ParseChunk(ChunkOf(bytes, start - 8192, start), start - 8192, start, costs, ignored);
     std::vector<Step> again;
-    used.ParseChunk(start, end, costs, again);
+    used.ParseChunk(ChunkOf(bytes, start, end), start, end, costs, again);
     ASSERT_EQ(fresh.size(), again.size());
     for (std::size_t i = 0; i < fresh.size(); ++i) {
-        EXPECT_EQ(fresh[i].length, again[i].length) << "step " << i;
+        EXPECT_EQ(fresh[i].symbol, again[i].symbol) << "step " << i;
         EXPECT_EQ(fresh[i].distance, again[i].distance) << "step " << i;
     }
 }

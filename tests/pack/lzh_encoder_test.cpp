@@ -38,24 +38,36 @@ TEST(LzhEncode, WritesTheKnownStreams) {
     }
 }
 
-// A failure of the output passes through, and the threads are ended on the
-// way out rather than left running or waiting.
-TEST(LzhEncode, PassesOnAFailureOfTheOutput) {
+// A failure of the input or the output passes through, on one thread or
+// several, and the threads are ended on the way out rather than left
+// running or waiting.
+TEST(LzhEncode, PassesOnAFailureOfTheInputOrTheOutput) {
     const Bytes data = Noise(300000);
-    EncoderInput input(data.size());
-    std::copy(data.begin(), data.end(), input.Data());
     for (const NamedEffort& e : Efforts) {
-        SCOPED_TRACE(e.name);
-        std::size_t written = 0;
-        EXPECT_THROW(LzhEncode(
-                         input,
-                         [&](const std::uint8_t*, std::size_t count) {
-                             written += count;
-                             throw std::runtime_error("disk full");
-                         },
-                         {}, e.effort),
-                     std::runtime_error);
-        EXPECT_GT(written, 0u);
+        for (const int threads : {1, 4}) {
+            SCOPED_TRACE(std::string(e.name) + ", " + std::to_string(threads) + " threads");
+            std::size_t written = 0;
+            EXPECT_THROW(LzhEncode(
+                             data.size(), ReadFrom(data),
+                             [&](const std::uint8_t*, std::size_t count) {
+                                 written += count;
+                                 throw std::runtime_error("disk full");
+                             },
+                             {}, e.effort, threads),
+                         std::runtime_error);
+            EXPECT_GT(written, 0u);
+            std::size_t read = 0;
+            EXPECT_THROW(LzhEncode(
+                             data.size(),
+                             [&](std::uint8_t*, std::size_t count) {
+                                 read += count;
+                                 if (read > 100000) {
+                                     throw std::runtime_error("read error");
+                                 }
+                             },
+                             [](const std::uint8_t*, std::size_t) {}, {}, e.effort, threads),
+                         std::runtime_error);
+        }
     }
 }
 
@@ -89,7 +101,8 @@ TEST(MatchTree, ReportsOnlyRealMatchesWithinTheWindow) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         const Bytes& data = c.data;
-        MatchTree finder(data.data(), data.size());
+        MatchTree finder;
+        finder.StartAt(data.data(), data.size(), 0, data.size());
         Match matches[MatchTree::MostMatches];
         std::size_t reported = 0;
         for (std::size_t position = 0; position < data.size(); ++position) {
@@ -124,7 +137,8 @@ TEST(MatchTree, ReportsOnlyRealMatchesWithinTheWindow) {
 TEST(MatchTree, FindsTheNearestRepeat) {
     Bytes data = Noise(3000);
     data.insert(data.end(), data.begin() + 1000, data.begin() + 1100);
-    MatchTree finder(data.data(), data.size());
+    MatchTree finder;
+    finder.StartAt(data.data(), data.size(), 0, data.size());
     finder.Skip(3000);
     Match matches[MatchTree::MostMatches];
     const int found = finder.FindMatches(3000, 60, matches);
@@ -148,11 +162,11 @@ TEST(ChunkMatches, HoldWhatAnOrderedSearchOfEachChunkFinds) {
     const std::size_t start = 100;
 
     std::vector<std::vector<Match>> expected(data.size());
-    MatchTree finder(data.data(), data.size());
+    MatchTree finder;
     Match matches[MatchTree::MostMatches];
     for (std::size_t chunk = start; chunk < data.size(); chunk += Chunk) {
         const std::size_t chunkEnd = std::min(data.size(), chunk + Chunk);
-        finder.StartAt(chunk - std::min<std::size_t>(chunk, RingSize), chunkEnd);
+        finder.StartAt(data.data(), data.size(), chunk - std::min<std::size_t>(chunk, RingSize), chunkEnd);
         finder.Skip(chunk);
         std::size_t covered = chunk;
         for (std::size_t position = chunk; position < chunkEnd; ++position) {
@@ -169,8 +183,15 @@ TEST(ChunkMatches, HoldWhatAnOrderedSearchOfEachChunkFinds) {
         }
     }
 
-    ChunkMatches chunks(data.data(), start, data.size(), Nice);
+    ChunkMatches chunks(start, data.size(), Nice, 3);
     ASSERT_EQ(chunks.Count(), 3u);
+    // Each chunk's bytes as the encoder holds them: the window before it
+    // and MaxMatch positions past it.
+    const auto bytesOf = [&](std::size_t number) {
+        const std::size_t chunkStart = start + number * Chunk;
+        const std::size_t first = chunkStart - std::min<std::size_t>(chunkStart, RingSize);
+        return ChunkBytes{data.data() + first, first, std::min(data.size(), chunkStart + Chunk + MaxMatch)};
+    };
     const auto check = [&](std::size_t number) {
         const std::size_t chunkEnd = std::min(data.size(), start + (number + 1) * Chunk);
         for (std::size_t position = start + number * Chunk; position < chunkEnd; ++position) {
@@ -184,11 +205,11 @@ TEST(ChunkMatches, HoldWhatAnOrderedSearchOfEachChunkFinds) {
             }
         }
     };
-    MatchTree one(data.data(), data.size());
-    MatchTree other(data.data(), data.size());
-    chunks.Search(2, one);
-    chunks.Search(0, other);
-    chunks.Search(1, one);
+    MatchTree one;
+    MatchTree other;
+    chunks.Search(2, bytesOf(2), one);
+    chunks.Search(0, bytesOf(0), other);
+    chunks.Search(1, bytesOf(1), one);
     for (std::size_t number = 0; number < 3; ++number) {
         SCOPED_TRACE(number);
         check(number);

@@ -116,4 +116,37 @@ TEST(PackFile, RefusesAndLeavesNoOutput) {
     }
 }
 
+// The input is read as the packing goes: a file that shrinks or grows
+// meanwhile (here, once the first chunk is sent) fails the pack, as its
+// header would hold the wrong size, and leaves no output.
+TEST(PackFile, RefusesAnInputThatChangesWhileItIsRead) {
+    const struct {
+        const char* label;
+        std::uintmax_t size;
+    } cases[] = {{"shrinks", 100000}, {"grows", 3000001}};
+    for (const NamedEffort& e : Efforts) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(e.name) + ", " + c.label);
+            TempFolder folder;
+            const std::string in = folder.File("in");
+            WriteBytes(in, Text(3000000));
+            bool changed = false;
+            const auto change = [&](std::size_t) {
+                if (!changed) {
+                    changed = true;
+                    std::filesystem::resize_file(in, c.size);
+                }
+            };
+            try {
+                PackFile(in, folder.File("out"), change, e.effort, 2);
+                ADD_FAILURE() << "no failure raised";
+            } catch (const EPackError& failure) {
+                EXPECT_EQ(failure.Message(), "cannot read " + in + ": the file changed while it was read");
+            }
+            EXPECT_TRUE(changed);
+            EXPECT_EQ(FolderNames(folder.File("")), std::vector<std::string>{"in"});
+        }
+    }
+}
+
 }  // namespace

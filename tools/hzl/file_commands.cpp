@@ -46,7 +46,7 @@ private:
 
 }  // namespace
 
-int PackCommand(const std::string& inputPath, const std::string& outputPath, EncodeEffort effort) {
+int PackCommand(const std::string& inputPath, const std::string& outputPath, EncodeEffort effort, int threads) {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(inputPath, error);
     const bool showProgress = !error && size >= ProgressFrom &&
@@ -54,9 +54,9 @@ int PackCommand(const std::string& inputPath, const std::string& outputPath, Enc
     try {
         if (showProgress) {
             ProgressLine progress(inputPath, size);
-            PackFile(inputPath, outputPath, [&](std::size_t packed) { progress(packed); }, effort);
+            PackFile(inputPath, outputPath, [&](std::size_t packed) { progress(packed); }, effort, threads);
         } else {
-            PackFile(inputPath, outputPath, {}, effort);
+            PackFile(inputPath, outputPath, {}, effort, threads);
         }
     } catch (const Exception& failure) {
         return Fail(failure);

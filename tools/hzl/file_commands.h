@@ -9,10 +9,10 @@
 
 #include "lzh_encoder.h"
 
-// hzl pack [--fast] IN OUT: writes the compressed payload file of IN to OUT
-// with the given effort. Returns the exit code; failures are printed on
-// stderr.
-int PackCommand(const std::string& inputPath, const std::string& outputPath, EncodeEffort effort);
+// hzl pack [--fast] [--threads N] IN OUT: writes the compressed payload
+// file of IN to OUT with the given effort, on `threads` threads (0: the
+// machine's cores). Returns the exit code; failures are printed on stderr.
+int PackCommand(const std::string& inputPath, const std::string& outputPath, EncodeEffort effort, int threads);
 
 // hzl expand IN OUT: expands the compressed payload file IN into OUT.
 // Returns the exit code; failures are printed on stderr.

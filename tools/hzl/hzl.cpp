@@ -136,14 +136,44 @@ int RunExpand(const Arguments& arguments) {
     return ExpandCommand(operands[0].path, operands[1].path);
 }
 
+// A thread count of hzl pack: a whole number from 1 on, all digits.
+bool ParseThreads(const std::string& text, int& threads) {
+    long value = 0;
+    for (const char digit : text) {
+        if (digit < '0' || digit > '9' || value > 1000000) {
+            return false;
+        }
+        value = value * 10 + (digit - '0');
+    }
+    threads = static_cast<int>(value);
+    return !text.empty() && value >= 1;
+}
+
 // hzl pack's options are read here and nowhere else; its help below names
 // them.
 int RunPack(const Arguments& arguments) {
-    std::vector<std::string> flags;
-    const Arguments operands = Operands("pack", arguments, {"--fast"}, flags);
+    EncodeEffort effort = EncodeEffort::Best;
+    int threads = 0;
+    std::size_t next = 0;
+    for (; next < arguments.size() && arguments[next].path.rfind("--", 0) == 0; ++next) {
+        const std::string& option = arguments[next].path;
+        if (option == "--fast") {
+            effort = EncodeEffort::Fast;
+        } else if (option == "--threads") {
+            if (next + 1 >= arguments.size()) {
+                throw UsageError{"pack", "--threads needs a value"};
+            }
+            if (!ParseThreads(arguments[++next].path, threads)) {
+                throw UsageError{"pack", "--threads takes a whole number from 1 on, not \"" +
+                                             arguments[next].path + "\""};
+            }
+        } else {
+            throw UsageError{"pack", "unknown option " + option};
+        }
+    }
+    const Arguments operands(arguments.begin() + static_cast<std::ptrdiff_t>(next), arguments.end());
     RequireOperands("pack", operands, 2, 2);
-    return PackCommand(operands[0].path, operands[1].path, Has(flags, "--fast") ? EncodeEffort::Fast
-                                                                                 : EncodeEffort::Best);
+    return PackCommand(operands[0].path, operands[1].path, effort, threads);
 }
 
 int RunInfo(const Arguments& arguments) {
@@ -293,7 +323,9 @@ struct Command {
 std::string PackHelp() {
     return "Compresses the file IN into the compressed payload file OUT (\"!HZL\" header,\n"
            "LZHUF stream).\n"
-           "  --fast    about twice as fast, a little larger\n";
+           "  --fast         about twice as fast, a little larger\n"
+           "  --threads N    on N threads (default: the machine's cores, at most 8); the\n"
+           "                 output is the same whatever N is\n";
 }
 
 std::string ExpandHelp() {
@@ -332,7 +364,7 @@ std::string UnpackHelp() {
 }
 
 const Command Commands[] = {
-    {"pack", "hzl pack [--fast] IN OUT", "compress IN into the compressed payload file OUT", PackHelp, RunPack},
+    {"pack", "hzl pack [--fast] [--threads N] IN OUT", "compress IN into the compressed payload file OUT", PackHelp, RunPack},
     {"expand", "hzl expand IN OUT", "expand the compressed payload file IN into OUT", ExpandHelp, RunExpand},
     {"info", "hzl info IN", "show the header of a compressed payload file", InfoHelp, RunInfo},
     {"build", "hzl build [OPTIONS] SET_DIR OUT", "write a launcher from the stub and the installation set",
