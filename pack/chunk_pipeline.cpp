@@ -77,6 +77,11 @@ void Work(PipelineState& state, int worker) {
                     lock.lock();
                     ++state.loaded;
                     state.changed.notify_all();
+                    // A failure elsewhere while this chunk was loaded ends
+                    // the work before its preparation starts.
+                    if (state.failure) {
+                        break;
+                    }
                 }
                 lock.unlock();
                 pipeline.prepare(worker, chunk);
