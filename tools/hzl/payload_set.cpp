@@ -57,8 +57,14 @@ void ExpandWatched(const std::string& path, const std::string& output, const Byt
             finished.set_exception(std::current_exception());
         }
     });
-    while (result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
-        done(static_cast<std::size_t>(FileSizeOrZero(output)));
+    try {
+        while (result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+            done(static_cast<std::size_t>(FileSizeOrZero(output)));
+        }
+    } catch (...) {
+        // A thread left running would end the program.
+        expansion.join();
+        throw;
     }
     expansion.join();
     result.get();
