@@ -88,11 +88,10 @@ bool OnlyTrustedCanChange(HANDLE folder) {
     return !changeable;
 }
 
-// Whether the program `name` of the folder runs: a running image cannot be
-// deleted, and a probe that marks it for deletion and takes the mark back
-// tells. Nothing is changed. A program that another process still holds
-// after the retries cannot be removed either, and the removal's failure is
-// raised at once.
+// Whether the folder's program `name` runs: a running image cannot be
+// deleted, so marking it for deletion and taking the mark back tells, with
+// nothing changed. One that another process holds past the retries cannot
+// be removed either, and that failure is raised at once.
 bool WorkProgramRuns(const std::string& name) {
     Attempt opened = Attempt::Failed;
     const HandleGuard program(OpenExistingWhileInUse(ExtendedFilePath(name), DELETE | FILE_READ_ATTRIBUTES,
