@@ -1,18 +1,11 @@
 // Times the decoder inside one process on a "!HZL" container held in
-// memory, with no file read or written while it runs:
+// memory, with no file read or written while it runs (bench/README.md):
 //
 //   decode_time FILE.ex_ [RUNS]
 //
-// - "decode": the whole decode loop over the expansion's buffered reader,
-//   holding the whole stream as if one refill had placed it, and a sink that
-//   takes the bytes in place, as the buffered writer does between its block
-//   writes.
-// - "update": the model's update alone, replaying the leaf codes that one
-//   decode read, so that the share of the update in the decode shows.
-//
-// Each is run RUNS times (default 15); the least and the median seconds and
-// the nanoseconds per symbol of the least are printed. On shared cores the
-// least scatters much less from call to call than a whole process's time.
+// "decode" is the whole decode loop, "update" the model's update alone on
+// the leaf codes that one decode read. Each runs RUNS times (15); the least,
+// which scatters less on shared cores, and the median are printed.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
