@@ -1,5 +1,6 @@
-// Packed files expand to their input through the project's decoder, and a
-// failed pack leaves no output behind.
+// Packed files expand to their input through the project's decoder; a pack
+// refused before it writes creates no output, and a staged one that fails
+// later leaves none behind.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,8 +8,8 @@
 
 #include "expand_file.h"
 #include "hzl_container.h"
-#include "pack_errors.h"
 #include "pack_file.h"
+#include "staged_output.h"
 #include "encode_bytes.h"
 #include "round_trip_inputs.h"
 #include "sample_data.h"
@@ -71,21 +72,25 @@ TEST(PackFile, ReplacesAnOlderOutput) {
     EXPECT_EQ(ReadBytes(folder.File("back")), Text(1000));
 }
 
-// Each failure names the file concerned, creates no output and leaves an
-// older output as it was.
+// Each failure names the file concerned (the output as it is shown),
+// creates no output and leaves an older output as it was.
 TEST(PackFile, RefusesAndLeavesNoOutput) {
     const Bytes older = {1, 2, 3};
     const struct {
         const char* label;
         const char* input;
         const char* output;
+        const char* shownAs;  // the output's name in failures; nullptr: its path
         const char* message;
+        const char* className;
     } cases[] = {
-        {"missing input", "missing", "out", "cannot read {input}: "},
-        {"input is a folder", "folder", "out", "cannot read {input}: "},
-        {"input too large", "huge", "out",
-         "{input} is larger than 2147483647 bytes, the most that a compressed file can hold"},
-        {"output folder missing", "small", "nowhere/out", "cannot write {output}: "},
+        {"missing input", "missing", "out", nullptr, "cannot read {input}: ", "EFileAccessError"},
+        {"input is a folder", "folder", "out", nullptr, "cannot read {input}: ", "EFileAccessError"},
+        {"input too large", "huge", "out", nullptr,
+         "{input} is larger than 2147483647 bytes, the most that a compressed file can hold", "EPackError"},
+        {"output folder missing", "small", "nowhere/out", nullptr, "cannot write {output}: ", "EFileAccessError"},
+        {"output folder missing, shown as another name", "small", "nowhere/out", "the target",
+         "cannot write the target: ", "EFileAccessError"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -102,14 +107,16 @@ TEST(PackFile, RefusesAndLeavesNoOutput) {
         const std::string input = folder.File(c.input);
         const std::string output = folder.File(c.output);
         std::string expected = c.message;
-        expected.replace(expected.find('{'), expected.find('}') - expected.find('{') + 1,
-                         expected.find("{input}") != std::string::npos ? input : output);
+        if (expected.find('{') != std::string::npos) {
+            expected.replace(expected.find('{'), expected.find('}') - expected.find('{') + 1,
+                             expected.find("{input}") != std::string::npos ? input : output);
+        }
         try {
-            PackFile(input, output);
+            PackFile(input, c.shownAs == nullptr ? OutputPath(output) : OutputPath(output, c.shownAs));
             ADD_FAILURE() << "no failure raised";
-        } catch (const EPackError& failure) {
+        } catch (const Exception& failure) {
             EXPECT_EQ(failure.Message().substr(0, expected.size()), expected);
-            EXPECT_STREQ(failure.ClassName(), "EPackError");
+            EXPECT_STREQ(failure.ClassName(), c.className);
         }
         EXPECT_EQ(FolderNames(folder.File("")), before);
         EXPECT_EQ(ReadBytes(folder.File("out")), older);
@@ -118,7 +125,8 @@ TEST(PackFile, RefusesAndLeavesNoOutput) {
 
 // The input is read as the packing goes: a file that shrinks or grows
 // meanwhile (here, once the first chunk is sent) fails the pack, as its
-// header would hold the wrong size, and leaves no output.
+// header would hold the wrong size; staged, as hzl pack does, it leaves no
+// output.
 TEST(PackFile, RefusesAnInputThatChangesWhileItIsRead) {
     const struct {
         const char* label;
@@ -138,9 +146,11 @@ TEST(PackFile, RefusesAnInputThatChangesWhileItIsRead) {
                 }
             };
             try {
-                PackFile(in, folder.File("out"), change, e.effort, 2);
+                WriteStaged(folder.File("out"), [&](const std::string& temporaryPath) {
+                    PackFile(in, temporaryPath, change, e.effort, 2);
+                });
                 ADD_FAILURE() << "no failure raised";
-            } catch (const EPackError& failure) {
+            } catch (const Exception& failure) {
                 EXPECT_EQ(failure.Message(), "cannot read " + in + ": the file changed while it was read");
             }
             EXPECT_TRUE(changed);

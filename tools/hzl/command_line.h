@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -11,9 +13,18 @@ struct Argument {
 };
 using Arguments = std::vector<Argument>;
 
-// A command line that does not say what to do: the command it concerns
-// (empty for none) and what was wrong, for one line on stderr.
+// Arguments that do not say what to do; hzl names the command they were
+// given to.
 struct UsageError {
-    std::string command;
     std::string reason;
 };
+
+// The operands of a command whose options are flags without a value, which
+// come before the first operand (an argument there that starts with "--"
+// and is none of flags is refused); each flag given is added to given.
+// There must be between least and most operands.
+Arguments Operands(const Arguments& arguments, std::size_t least, std::size_t most,
+                   std::initializer_list<const char*> flags = {}, std::vector<std::string>* given = nullptr);
+
+// Refuses fewer than least or more than most operands.
+void RequireOperands(const Arguments& operands, std::size_t least, std::size_t most);

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "command_line.h"
+
+// hzl's commands, each given the arguments after its name; hzl.cpp's
+// command table holds their usage and help. Each raises UsageError for
+// arguments that say nothing to do and Exception for a failure; list and
+// verify raise after the listing when a check fails.
+void PackCommand(const Arguments& arguments);
+void ExpandCommand(const Arguments& arguments);
+void InfoCommand(const Arguments& arguments);
+void BuildCommand(const Arguments& arguments);
+void ListCommand(const Arguments& arguments);
+void VerifyCommand(const Arguments& arguments);
+void UnpackCommand(const Arguments& arguments);
