@@ -12,10 +12,8 @@ public:
     explicit EStagedOutputError(std::string message) : Exception("EStagedOutputError", std::move(message)) {}
 };
 
-// Writes the output at targetPath through write, which is given a free
-// temporary path beside the target. When write returns, that file is renamed
-// over the target in one step; when write raises, or the rename does
-// (EStagedOutputError), it is deleted and the failure passed on, as it is on
-// an interrupt (SIGINT, SIGTERM). So no partial file ever stands under the
-// target's name, and an older one stays until the new one replaces it.
+// Writes targetPath through write, which is given a free temporary path
+// beside it: renamed over the target when write returns, deleted when write
+// or the rename (EStagedOutputError) raises, or on SIGINT or SIGTERM. An
+// older target stays as it was until then.
 void WriteStaged(const std::string& targetPath, const std::function<void(const std::string& temporaryPath)>& write);

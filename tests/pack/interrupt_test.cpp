@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <filesystem>
 
 #include "pack_file.h"
 #include "sample_data.h"
@@ -21,11 +20,7 @@ TEST(PackFileDeathTest, InterruptLeavesNoFileBehind) {
         PackFile(in, temporaryPath, [](std::size_t) { std::raise(SIGINT); });
     };
     EXPECT_EXIT(WriteStaged(out, pack), testing::KilledBySignal(SIGINT), "");
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.File(""))) {
-        names.push_back(entry.path().filename().string());
-    }
-    EXPECT_EQ(names, std::vector<std::string>{"in"});
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"in"});
 }
 
 }  // namespace

@@ -17,16 +17,6 @@
 
 namespace {
 
-// The names in the folder, sorted.
-std::vector<std::string> FolderNames(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(PackFile, RoundTripsThroughTheDecoder) {
     TempFolder folder;
     const std::string in = folder.File("in.bin");
@@ -45,7 +35,7 @@ TEST(PackFile, RoundTripsThroughTheDecoder) {
             EXPECT_EQ(ReadBytes(out), c.input);
         }
     }
-    EXPECT_EQ(FolderNames(folder.File("")), (std::vector<std::string>{"in.bi_", "in.bin", "out.bin"}));
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in.bi_", "in.bin", "out.bin"}));
 }
 
 TEST(PackFile, RoundTripsARealWindowsProgram) {
@@ -102,7 +92,7 @@ TEST(PackFile, RefusesAndLeavesNoOutput) {
         WriteBytes(folder.File("huge"), {});
         std::filesystem::resize_file(folder.File("huge"), 2147483648u);
         WriteBytes(folder.File("out"), older);
-        const auto before = FolderNames(folder.File(""));
+        const auto before = folder.Names();
 
         const std::string input = folder.File(c.input);
         const std::string output = folder.File(c.output);
@@ -118,15 +108,14 @@ TEST(PackFile, RefusesAndLeavesNoOutput) {
             EXPECT_EQ(failure.Message().substr(0, expected.size()), expected);
             EXPECT_STREQ(failure.ClassName(), c.className);
         }
-        EXPECT_EQ(FolderNames(folder.File("")), before);
+        EXPECT_EQ(folder.Names(), before);
         EXPECT_EQ(ReadBytes(folder.File("out")), older);
     }
 }
 
-// The input is read as the packing goes: a file that shrinks or grows
-// meanwhile (here, once the first chunk is sent) fails the pack, as its
-// header would hold the wrong size; staged, as hzl pack does, it leaves no
-// output.
+// A file that shrinks or grows while it is packed (here, once the first
+// chunk is sent) fails the pack, as its header would hold the wrong size;
+// staged, as hzl pack stages it, it leaves no output.
 TEST(PackFile, RefusesAnInputThatChangesWhileItIsRead) {
     const struct {
         const char* label;
@@ -154,7 +143,7 @@ TEST(PackFile, RefusesAnInputThatChangesWhileItIsRead) {
                 EXPECT_EQ(failure.Message(), "cannot read " + in + ": the file changed while it was read");
             }
             EXPECT_TRUE(changed);
-            EXPECT_EQ(FolderNames(folder.File("")), std::vector<std::string>{"in"});
+            EXPECT_EQ(folder.Names(), std::vector<std::string>{"in"});
         }
     }
 }

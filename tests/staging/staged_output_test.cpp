@@ -2,7 +2,6 @@
 // returned; every failure leaves the folder as it was.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,15 +15,6 @@ class EWriteFailed : public Exception {
 public:
     EWriteFailed() : Exception("EWriteFailed", "the write failed") {}
 };
-
-std::vector<std::string> FolderNames(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 TEST(WriteStaged, CommitsWhatWasWrittenOrLeavesTheFolderAsItWas) {
     const Bytes older = {1, 2, 3};
@@ -54,15 +44,16 @@ TEST(WriteStaged, CommitsWhatWasWrittenOrLeavesTheFolderAsItWas) {
             std::filesystem::create_directory(target);
             WriteBytes(folder.File("out/inside"), older);
         }
-        const std::vector<std::string> before = FolderNames(folder.File(""));
+        const std::vector<std::string> before = folder.Names();
         std::string failure;
         try {
             WriteStaged(target, [&](const std::string& temporaryPath) {
                 // Beside the target, so that the rename is one step; the
                 // target is untouched meanwhile.
-                EXPECT_EQ(std::filesystem::path(temporaryPath).parent_path(), std::filesystem::path(target).parent_path());
+                EXPECT_EQ(std::filesystem::path(temporaryPath).parent_path(),
+                          std::filesystem::path(target).parent_path());
                 EXPECT_FALSE(FileExists(temporaryPath));
-                EXPECT_EQ(FolderNames(folder.File("")), before);
+                EXPECT_EQ(folder.Names(), before);
                 if (c.write == Write::Whole) {
                     WriteBytes(temporaryPath, newer);
                 } else if (c.write == Write::PartThenRaise) {
@@ -73,16 +64,16 @@ TEST(WriteStaged, CommitsWhatWasWrittenOrLeavesTheFolderAsItWas) {
         } catch (const Exception& raised) {
             failure = raised.ClassName();
             if (failure == "EStagedOutputError") {
-                EXPECT_EQ(raised.Message().rfind("cannot move the finished output into place as " + target + ": ", 0), 0u)
-                    << raised.Message();
+                const std::string expected = "cannot move the finished output into place as " + target + ": ";
+                EXPECT_EQ(raised.Message().substr(0, expected.size()), expected);
             }
         }
         EXPECT_EQ(failure, c.failure == nullptr ? "" : c.failure);
         if (c.failure == nullptr) {
-            EXPECT_EQ(FolderNames(folder.File("")), std::vector<std::string>{"out"});
+            EXPECT_EQ(folder.Names(), std::vector<std::string>{"out"});
             EXPECT_EQ(ReadBytes(target), newer);
         } else {
-            EXPECT_EQ(FolderNames(folder.File("")), before);
+            EXPECT_EQ(folder.Names(), before);
             if (c.older == Older::File) {
                 EXPECT_EQ(ReadBytes(target), older);
             }

@@ -19,10 +19,9 @@ struct UsageError {
     std::string reason;
 };
 
-// The operands of a command whose options are flags without a value, which
-// come before the first operand (an argument there that starts with "--"
-// and is none of flags is refused); each flag given is added to given.
-// There must be between least and most operands.
+// The operands after the leading flags, each one of flags and added to
+// *given (any other argument there that starts with "--" is refused); there
+// must be from least to most of them.
 Arguments Operands(const Arguments& arguments, std::size_t least, std::size_t most,
                    std::initializer_list<const char*> flags = {}, std::vector<std::string>* given = nullptr);
 

@@ -2,10 +2,9 @@
 
 #include "command_line.h"
 
-// hzl's commands, each given the arguments after its name; hzl.cpp's
-// command table holds their usage and help. Each raises UsageError for
-// arguments that say nothing to do and Exception for a failure; list and
-// verify raise after the listing when a check fails.
+// hzl's commands, each given the arguments after its name; their usage and
+// help are in hzl.cpp's command table. They raise UsageError for arguments
+// that say nothing to do, and Exception for a failure.
 void PackCommand(const Arguments& arguments);
 void ExpandCommand(const Arguments& arguments);
 void InfoCommand(const Arguments& arguments);
