@@ -2,11 +2,11 @@
 #include <string>
 #include <system_error>
 
+#include "commands.h"
 #include "exception.h"
-#include "exit_codes.h"
 #include "expand_file.h"
+#include "file_access_errors.h"
 #include "hzl_errors.h"
-#include "launcher_commands.h"
 #include "launcher_image.h"
 #include "payload_file_name.h"
 #include "staged_output.h"
@@ -17,13 +17,13 @@ namespace {
 // Expands the compressed file at packedPath into outputPath, which appears
 // only when complete.
 void ExpandInto(const std::string& name, const std::string& packedPath, const std::string& outputPath) {
-    StagedOutput output(outputPath);
-    try {
-        DoExpandFile(packedPath, output.TemporaryPath());
-    } catch (const Exception& failure) {
-        throw DoesNotExpand(name, packedPath, failure.Message());
-    }
-    output.Commit();
+    WriteStaged(outputPath, [&](const std::string& temporaryPath) {
+        try {
+            DoExpandFile(packedPath, temporaryPath);
+        } catch (const Exception& failure) {
+            throw DoesNotExpand(name, packedPath, failure.Message());
+        }
+    });
 }
 
 void Unpack(const std::string& launcherPath, const std::string& folder, bool expand) {
@@ -33,7 +33,7 @@ void Unpack(const std::string& launcherPath, const std::string& folder, bool exp
     for (const PayloadSetRow& row : PayloadSetRows) {
         const FoundResource* resource = FindPayload(image, row);
         if (resource == nullptr) {
-            throw NotALauncher(launcherPath, "it lacks the payload resource " + StoredPayloadName(row).Text());
+            throw LacksPayloadResource(launcherPath, StoredPayloadName(row).Text());
         }
         RequireFileNameInFolder(row.fileName);
         if (expand && *row.plainName != '\0') {
@@ -44,7 +44,7 @@ void Unpack(const std::string& launcherPath, const std::string& folder, bool exp
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) {
-        throw CannotWriteFile(folder, error.message());
+        throw CannotWrite(folder, error.message());
     }
     for (std::size_t i = 0; i < PayloadSetRows.size(); ++i) {
         const PayloadSetRow& row = PayloadSetRows[i];
@@ -58,11 +58,8 @@ void Unpack(const std::string& launcherPath, const std::string& folder, bool exp
 
 }  // namespace
 
-int UnpackCommand(const std::string& launcherPath, const std::string& folder, bool expand) {
-    try {
-        Unpack(launcherPath, folder, expand);
-    } catch (const Exception& failure) {
-        return Fail(failure);
-    }
-    return ExitOk;
+void UnpackCommand(const Arguments& arguments) {
+    std::vector<std::string> flags;
+    const Arguments operands = Operands(arguments, 2, 2, {"--expand"}, &flags);
+    Unpack(operands[0].path, operands[1].path, !flags.empty());  // --expand, the only flag
 }
