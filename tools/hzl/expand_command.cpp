@@ -2,10 +2,10 @@
 
 #include "commands.h"
 #include "expand_file.h"
-#include "staged_output.h"
+#include "whole_file.h"
 
 void ExpandCommand(const Arguments& arguments) {
     const Arguments operands = Operands(arguments, 2, 2);
-    WriteStaged(operands[1].path,
+    WriteOutput(operands[1].path,
                 [&](const std::string& temporaryPath) { DoExpandFile(operands[0].path, temporaryPath); });
 }

@@ -7,7 +7,7 @@
 #include "commands.h"
 #include "pack_file.h"
 #include "row_progress.h"
-#include "staged_output.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ void Pack(const std::string& inputPath, const std::string& outputPath, EncodeEff
     const std::uintmax_t size = std::filesystem::file_size(inputPath, error);
     const bool showProgress = !error && size >= ProgressFrom &&
                               size <= static_cast<std::uintmax_t>(MaxPackSize) && StderrIsTerminal();
-    WriteStaged(outputPath, [&](const std::string& temporaryPath) {
+    WriteOutput(outputPath, [&](const std::string& temporaryPath) {
         const OutputPath output(temporaryPath, outputPath);
         if (showProgress) {
             ProgressLine progress(inputPath, size);

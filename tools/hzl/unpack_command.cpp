@@ -9,7 +9,6 @@
 #include "hzl_errors.h"
 #include "launcher_image.h"
 #include "payload_file_name.h"
-#include "staged_output.h"
 #include "whole_file.h"
 
 namespace {
@@ -17,7 +16,7 @@ namespace {
 // Expands the compressed file at packedPath into outputPath, which appears
 // only when complete.
 void ExpandInto(const std::string& name, const std::string& packedPath, const std::string& outputPath) {
-    WriteStaged(outputPath, [&](const std::string& temporaryPath) {
+    WriteOutput(outputPath, [&](const std::string& temporaryPath) {
         try {
             DoExpandFile(packedPath, temporaryPath);
         } catch (const Exception& failure) {

@@ -6,7 +6,9 @@
 #include <system_error>
 #include <memory>
 
+#include "entry_kind.h"
 #include "file_access_errors.h"
+#include "hzl_errors.h"
 #include "output_file.h"
 #include "staged_output.h"
 
@@ -58,8 +60,16 @@ constexpr std::size_t PieceSize = 1u << 20;
 
 }  // namespace
 
+void WriteOutput(const std::string& path, const std::function<void(const std::string& temporaryPath)>& write) {
+    const std::string kind = EntryKind(path);
+    if (!kind.empty() && kind != "missing") {
+        throw OutputIsNoFile(path, kind);
+    }
+    WriteStaged(path, write);
+}
+
 void WriteFileThrough(const std::string& path, KeepPermissions keep, const std::function<void(ImageSink&)>& write) {
-    WriteStaged(path, [&](const std::string& temporaryPath) {
+    WriteOutput(path, [&](const std::string& temporaryPath) {
         OutputFile file({temporaryPath, path});
         FileSink sink(file);
         write(sink);
@@ -82,11 +92,12 @@ std::uint64_t ReadInPieces(const std::string& path,
     if (!file) {
         throw CannotRead(path, LastSystemError());
     }
-    std::vector<std::uint8_t> buffer(PieceSize);
+    // Left uncleared: clearing a MiB for each small row costs more than reading it.
+    const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[PieceSize]);
     std::uint64_t size = 0;
     std::size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0) {
-        take(buffer.data(), got);
+    while ((got = std::fread(buffer.get(), 1, PieceSize, file.get())) > 0) {
+        take(buffer.get(), got);
         size += got;
         if (done) {
             done(static_cast<std::size_t>(size));
@@ -116,11 +127,11 @@ bool SameBytes(const std::string& a, const std::string& b, const BytesDone& done
     if (!other) {
         throw CannotRead(b, LastSystemError());
     }
-    std::vector<std::uint8_t> buffer(PieceSize);
+    const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[PieceSize]);
     bool same = true;
     ReadInPieces(a, [&](const std::uint8_t* data, std::size_t size) {
-        if (same && (std::fread(buffer.data(), 1, size, other.get()) != size ||
-                     !std::equal(data, data + size, buffer.begin()))) {
+        if (same && (std::fread(buffer.get(), 1, size, other.get()) != size ||
+                     !std::equal(data, data + size, buffer.get()))) {
             same = false;
         }
     }, done);

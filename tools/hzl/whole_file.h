@@ -11,7 +11,11 @@
 // The whole file at path; raises EFileAccessError otherwise.
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
 
-// Writes bytes to path, staged (WriteStaged); with KeepPermissions::Yes a
+// WriteStaged, refusing first a path that names something other than a
+// file (a device or FIFO would be replaced by the rename): OutputIsNoFile.
+void WriteOutput(const std::string& path, const std::function<void(const std::string& temporaryPath)>& write);
+
+// Writes bytes to path, staged (WriteOutput); with KeepPermissions::Yes a
 // file that replaces an older one gets its permissions. Raises
 // EFileAccessError or EStagedOutputError.
 enum class KeepPermissions { No, Yes };
