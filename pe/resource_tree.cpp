@@ -41,7 +41,7 @@ public:
     void ReadDirectory(std::uint32_t offset, int level, std::vector<FoundResource>& out,
                        FoundResource& path) {
         if (!visited_.insert(offset).second) {
-            throw EImageError("a resource directory is reached twice");
+            throw DirectoryReachedTwice();
         }
         Require(offset, ResourceDirectoryHeaderSize, "a resource directory");
         const std::uint32_t count = std::uint32_t{bytes_.U16(base_ + offset + 12, "a resource directory")} +
@@ -55,7 +55,7 @@ public:
             const ResourceId id = ReadId(name);
             const bool isDirectory = (target & ResourceHighBit) != 0;
             if (isDirectory != (level < 2)) {
-                throw EImageError("the resource tree does not have three levels");
+                throw TreeNotThreeLevels();
             }
             if (level == 0) {
                 path.type = id;
@@ -63,7 +63,7 @@ public:
                 path.name = id;
             } else {
                 if (id.named) {
-                    throw EImageError("a resource language is a name");
+                    throw LanguageIsAName();
                 }
                 path.language = id.number;
                 ReadData(target, path);
@@ -77,14 +77,14 @@ public:
 private:
     void Require(std::uint64_t offset, std::uint64_t size, const char* what) const {
         if (offset > limit_ || size > limit_ - offset) {
-            throw EImageError(std::string(what) + " lies outside the resource section");
+            throw OutsideTheResourceSection(what);
         }
     }
 
     ResourceId ReadId(std::uint32_t field) const {
         if ((field & ResourceHighBit) == 0) {
             if (field > 0xFFFF) {
-                throw EImageError("a resource number is larger than 65535");
+                throw ResourceNumberTooLarge();
             }
             return ResourceId::Number(static_cast<std::uint16_t>(field));
         }
@@ -151,7 +151,7 @@ std::vector<FoundResource> ReadResources(const std::vector<std::uint8_t>& file, 
             return found;
         }
     }
-    throw EImageError("the resource directory lies outside the file");
+    throw OutsideTheFile("the resource directory");
 }
 
 std::vector<std::uint8_t> ResourceBytes(const std::vector<std::uint8_t>& file, const FoundResource& found) {
@@ -175,8 +175,7 @@ ResourceSectionLayout LayOutResourceSection(const std::vector<ResourceShape>& sh
     }
     for (std::size_t i = 1; i < resources.size(); ++i) {
         if (ShapeKey(resources[i - 1]) == ShapeKey(resources[i])) {
-            throw EImageError("two resources " + resources[i].type.Text() + " " + resources[i].name.Text() +
-                              " of language " + std::to_string(resources[i].language));
+            throw TwoResourcesUnderOneKey(resources[i].type.Text(), resources[i].name.Text(), resources[i].language);
         }
     }
     // The tree's shape: the ranges of resources under each type, and under
@@ -240,7 +239,7 @@ ResourceSectionLayout LayOutResourceSection(const std::vector<ResourceShape>& sh
             }
         }
         if (id.name.size() > 0xFFFF) {
-            throw EImageError("a resource name is too long");
+            throw ResourceNameTooLong();
         }
         const auto offset = static_cast<std::uint32_t>(out.size());
         strings.emplace_back(id.name, offset);
@@ -294,7 +293,7 @@ ResourceSectionLayout LayOutResourceSection(const std::vector<ResourceShape>& sh
     for (std::size_t i = 0; i < shapes.size(); ++i) {
         next64 = AlignUp(next64, 8);
         if (std::uint64_t{sectionRva} + next64 + shapes[i].size > 0xFFFFFFFFu) {
-            throw EImageError("the resources do not fit into an image");
+            throw ResourcesDoNotFit();
         }
         layout.dataOffsets[i] = static_cast<std::uint32_t>(next64);
         next64 += shapes[i].size;
