@@ -34,11 +34,10 @@ bool MarkForDeletion(HANDLE entry) {
     return SetFileInformationByHandle(entry, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
 }
 
-// Deletes the entry open as entry. Where the system can (Windows 10 1809
-// on), the name goes at once, read-only or not, even while a scanner holds
-// the file with delete sharing. Elsewhere a read-only flag is cleared first
-// through a handle of its own, and set back where the mark fails or the
-// file keeps other names: the flag is the file's, not the name's.
+// Deletes the entry open as entry: at once, read-only or not, where the
+// system can (Windows 10 1809 on). Elsewhere a read-only flag is cleared
+// first and set back where the mark fails or the file keeps other names,
+// as the flag is the file's, not the name's.
 bool DeleteOpenEntry(HANDLE entry, const std::wstring& path, const BY_HANDLE_FILE_INFORMATION& info) {
     DispositionInfoExRecord posix = {DispositionDelete | DispositionPosixSemantics | DispositionIgnoreReadOnly};
     if (SetFileInformationByHandle(entry, DispositionInfoEx, &posix, sizeof posix)) return true;
@@ -67,6 +66,7 @@ bool DeleteOpenEntry(HANDLE entry, const std::wstring& path, const BY_HANDLE_FIL
 Removal RemoveEntry(const std::wstring& path, const std::wstring& folderFinalPath, std::wstring& stoppedAt) {
     stoppedAt = path;
     Attempt opened = Attempt::Failed;
+    // Sharing no deletion: a folder stays where it is while it is emptied.
     const HandleGuard entry(OpenExistingWhileInUse(path, DELETE | FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY,
                                                    FILE_SHARE_READ | FILE_SHARE_WRITE,
                                                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, opened));

@@ -9,11 +9,8 @@
 // What stopped a removal.
 enum class Removal { Done, Linked, Failed };
 
-// Removes the entry at path, a folder with everything in it. Each entry is
-// opened without following a link and deleted through that handle, which
-// shares no deletion, so a folder stays where it is while it is emptied.
-// A link is never entered or deleted (Wine's DeleteFile acts on its
-// target): the removal stops there, as at an entry that cannot go, and
-// `stoppedAt` names that entry. An entry another process holds is tried
-// again (sharing_retry.h) before it counts as one that cannot go.
+// Removes the entry at path, a folder with all it holds. A link is never
+// entered or deleted (Wine's DeleteFile acts on its target): the removal
+// stops there, or at an entry that cannot go even after the retries of
+// sharing_retry.h, and `stoppedAt` names it.
 Removal RemoveEntry(const std::wstring& path, const std::wstring& folderFinalPath, std::wstring& stoppedAt);

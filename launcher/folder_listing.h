@@ -11,8 +11,7 @@ struct FolderEntry {
     DWORD attributes;
 };
 
-// The entries of the folder open as folder, without "." and ".."; false
-// when it cannot be listed. A listing by path would open the folder again,
-// which a handle of it with delete access refuses (Wine lists without
-// delete sharing).
+// The entries of the folder open as folder, without "." and "..", listed
+// through its handle (a listing by path opens the folder again, which its
+// handle with delete access refuses under Wine); false when it cannot be.
 bool ListFolderByHandle(HANDLE folder, std::vector<FolderEntry>& entries);

@@ -8,8 +8,7 @@
 // is not known.
 std::wstring FinalPath(HANDLE handle);
 
-// Whether the entry `name`, open as entry, is a link of any kind: a reparse
-// point, or an entry whose real path is not its folder's real path followed
-// by its name. Wine shows a Unix link as what it names; only the real path
-// tells.
+// Whether the entry `name`, open as entry, is a link: a reparse point, or
+// one whose real path is not its folder's followed by its name (Wine shows
+// a Unix link as what it names).
 bool IsLinked(HANDLE entry, DWORD attributes, const std::wstring& folderFinalPath, const std::wstring& name);

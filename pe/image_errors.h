@@ -6,10 +6,9 @@
 
 #include "exception.h"
 
-// A program file that is not what it must be: not a PE image, a field that
-// points outside the file, a resource tree that cannot be read or written.
-// The message says what is wrong, without the file's name; the caller adds
-// it.
+// A program file that is not what it must be: not a PE image, or a field
+// or resource tree that cannot be read or written. The message leaves the
+// file's name to the caller.
 class EImageError : public Exception {
 public:
     explicit EImageError(std::string message) : Exception("EImageError", std::move(message)) {}
