@@ -53,6 +53,15 @@ std::string ImageError(const Bytes& image) {
     return FailureText([&] { Contents(image); });
 }
 
+// A field of a test's bytes set to value at offset, and the failure that
+// must follow.
+struct PatchCase {
+    const char* label;
+    std::uint32_t offset;
+    std::uint32_t value;
+    const char* message;
+};
+
 TEST(ResourceTree, WrittenResourcesReadBackInLookupOrder) {
     const std::vector<Resource> resources = {
         {ResourceId::Number(16), ResourceId::Number(1), 1031, 0, Text("version")},
@@ -88,13 +97,7 @@ TEST(ResourceTree, TreesThatPointOutsideAreRefused) {
     const Bytes section = WriteResourceSection({FileResource("TEST1", Text("payload"))}, TestResourceRva);
     // Root at 0, type directory at 24, name directory at 48, data entry at
     // 72, the name strings from 88 ("FILE" then "TEST1").
-    struct Case {
-        const char* label;
-        std::uint32_t offset;
-        std::uint32_t value;
-        const char* message;
-    };
-    const Case cases[] = {
+    const PatchCase cases[] = {
         {"entry count past the section", 12, 0xFFFF, "a resource directory's entries lies outside the resource section"},
         {"subdirectory past the section", 20, 0x80FFFFFF, "a resource directory lies outside the resource section"},
         {"a directory that points at itself", 20, 0x80000000, "a resource directory is reached twice"},
@@ -105,7 +108,7 @@ TEST(ResourceTree, TreesThatPointOutsideAreRefused) {
         {"data past the file", 76, 0x7FFFFFFF, "resource TEST1 lies outside the file"},
         {"data at an address of no section", 72, 0x00F00000, "resource TEST1 lies outside the file"},
     };
-    for (const Case& c : cases) {
+    for (const PatchCase& c : cases) {
         Bytes patched = section;
         PutU32(patched, c.offset, c.value);
         EXPECT_EQ(ImageError(TestImage(patched)), c.message) << c.label;
@@ -319,20 +322,15 @@ TEST(VersionInfo, BlocksThatDoNotFitTheirParentAreRefused) {
     for (int level = 0; level < 9; ++level) {
         deep = VersionBlock{u"Block", 0, 1, {}, {deep}};
     }
-    struct Case {
-        const char* label;
-        std::size_t offset;
-        std::uint16_t value;
-        const char* message;
-    };
-    const Case cases[] = {
+    // The root's length and its value's length.
+    const PatchCase cases[] = {
         {"longer than the resource", 0, 0xFFFF, "a version block's length lies outside its parent"},
         {"shorter than a header", 0, 3, "a version block's length lies outside its parent"},
         {"value past its block", 2, 0x7FFF, "a version value lies outside its block"},
     };
-    for (const Case& c : cases) {
+    for (const PatchCase& c : cases) {
         Bytes patched = bytes;
-        PutU16(patched, c.offset, c.value);
+        PutU16(patched, c.offset, static_cast<std::uint16_t>(c.value));
         EXPECT_EQ(FailureText([&] { ReadVersionInfo(patched); }), c.message) << c.label;
     }
     const std::pair<Bytes, const char*> others[] = {
