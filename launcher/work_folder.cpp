@@ -7,13 +7,16 @@
 #include <sddl.h>
 
 #include "entry_removal.h"
+#include "folder_listing.h"
 #include "handle_guard.h"
 #include "launcher_errors.h"
+#include "link_detection.h"
 #include "path_text.h"
 #include "relative_create.h"
 #include "security_descriptors.h"
 #include "sharing_retry.h"
 #include "temp_folder.h"
+#include "wide_path_text.h"
 #include "wide_text.h"
 
 namespace {
