@@ -10,6 +10,7 @@
 // libFuzzer makes rarely, and most runs stay short.
 #include <cstdint>
 
+#include "expand_file.h"
 #include "fuzz_support.h"
 #include "hzl_container.h"
 #include "lzh_format.h"

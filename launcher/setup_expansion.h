@@ -10,10 +10,8 @@
 // written from it and the check of that file use the same bytes, and the
 // compressed file in the folder is never read back.
 
-// What the compressed payload file held in `packed` expands to. It takes
-// and refuses what the expansion of a file (DoExpandFile) takes and
-// refuses, with the same texts, which name `name`: a header that cannot be
-// read or is not one, a stream cut short, a last match past the size.
+// What the compressed payload file held in `packed` expands to (ExpandBytes),
+// with the texts of the expansion of a file naming `name`.
 std::vector<std::uint8_t> ExpandedBytes(const ResourceBytes& packed, const std::string& name);
 
 // Writes `program` into the new file of the working folder `name` through
