@@ -1,16 +1,8 @@
-// Times the expansion inside one process on a "!HZL" container held in
-// memory, with no file read or written while it runs:
-//
-//   decode_time FILE.ex_ [RUNS]
-//
-// - "decode": ExpandBytes into a sink that only counts, as the launcher
-//   expands its setup program.
-// - "update": the model's update alone, replaying the stream's leaf codes,
-//   so that its share of the decode shows.
-//
-// Each runs RUNS times (15); the least and the median seconds and the
-// nanoseconds per symbol of the least are printed. On shared cores the least
-// scatters much less from call to call than a whole process's time.
+// decode_time FILE.ex_ [RUNS]: times, in one process and RUNS times (15),
+// ExpandBytes of the container held in memory into a sink that only counts
+// ("decode", the launcher's expansion), and the model's update alone over
+// the stream's leaf codes ("update"). The least time of the runs scatters far
+// less on shared cores than a whole process's.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

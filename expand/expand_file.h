@@ -21,7 +21,7 @@ int DoExpandFile(const std::string& inputPath, const std::string& outputPath);
 // Never throws.
 int ExpandFile(const std::string& inputPath, const std::string& outputPath);
 
-// Takes the expanded bytes in order, in pieces of at most 32768 bytes.
+// Takes the expanded bytes in order, in pieces of 1 to 32768 bytes.
 using ExpandedBytesSink = std::function<void(const std::uint8_t* bytes, std::size_t count)>;
 
 // The compressed payload file held in bytes[0..size), expanded as

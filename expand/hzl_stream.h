@@ -39,7 +39,8 @@ private:
 // every expansion does; every failure names `name`. The sink's pending bytes
 // are then the caller's to flush. Always inlined, as the decoder is.
 template <typename Reader, typename Sink>
-[[gnu::always_inline]] inline void DecodeHzlStream(std::int32_t expandedSize, Reader reader, Sink& sink, const std::string& name) {
+[[gnu::always_inline]] inline void DecodeHzlStream(std::int32_t expandedSize, Reader reader, Sink& sink,
+                                                   const std::string& name) {
     CheckedSource<Reader> source(reader, name);
     const int unusedBits = LzhDecoding::LzhDecodeWith(expandedSize, source, sink);
     // Reading ahead into a missing byte is fine; using its bits is not.

@@ -228,16 +228,13 @@ inline void PutMatch(std::uint8_t* target, std::uint8_t* out, unsigned distance,
     } while (k < length);
 }
 
-// Decodes from source into sink until at least expandedSize bytes are out;
-// none for a size of 0 or less. The last match is copied whole, up to
-// MaxMatch - 1 bytes past the size. Source and Sink are callable as a
-// ByteSource and a ByteSink (byte_stream.h) and are called one byte at a
-// time; a byte the source does not deliver reads as 0x00. The sink must be
-// copyable, as matches go through a copy of it. ElzhException when the
-// tables cannot be had; whatever the source or sink raises passes through.
-// Returns the bits (0..16) fetched ahead and not used: the bits of missing
-// bytes went unused when it is at least 8 per missing byte. Always inlined,
-// so that the caller's source and sink stay in registers.
+// Decodes from source into sink, copyable ByteSource and ByteSink callables
+// (byte_stream.h) asked one byte at a time, until at least expandedSize bytes
+// are out; the last match is copied whole. A byte the source does not deliver
+// reads as 0x00: the result, the bits (0..16) fetched ahead and unused, shows
+// a missing byte's bits unused while it is at least 8 per missing byte. What
+// the source or sink raises passes through; ElzhException without tables.
+// Always inlined, so that the caller's source and sink stay in registers.
 template <typename Source, typename Sink>
 [[gnu::always_inline]] inline int LzhDecodeWith(std::int32_t expandedSize, Source& source, Sink& sink) {
     LzhTables tables = AllocTables();

@@ -1,11 +1,7 @@
-// Feeds arbitrary compressed payload files to the expansions from a file and
-// from memory. Both must succeed with exactly the header's size of the bytes
-// that the decoder makes of the stream, or fail alike with one of the
-// subsystem's own exceptions, the file's leaving no output; every file
-// opened is closed.
-//
-// The header's size is used as it stands, huge and negative ones included:
-// a stream cut short fails as soon as its missing bits are used.
+// Feeds arbitrary compressed payload files, huge and negative sizes included,
+// to the expansions from a file and from memory: both must give the header's
+// size of what the decoder makes of the stream, or fail alike with one of the
+// subsystem's own exceptions, the file's leaving no output.
 #include <cstdint>
 #include <cstring>
 #include <string>

@@ -14,9 +14,7 @@
 // with the texts of the expansion of a file naming `name`.
 std::vector<std::uint8_t> ExpandedBytes(const ResourceBytes& packed, const std::string& name);
 
-// Writes `program` into the new file of the working folder `name` through
-// the handle that created it. A file that cannot be created raises
-// ELzrw1Exception "Outputfile ... can not be opened"; a write that fails or
-// falls short deletes the file and raises "ERROR WRITING TO", as the
-// expansion of a file does.
+// Writes `program` into the working folder's new file `name` through the
+// handle that created it, failing as the expansion of a file does: "Outputfile
+// ... can not be opened", or "ERROR WRITING TO" after deleting the file.
 void SaveSetupProgram(const std::vector<std::uint8_t>& program, const std::string& name);

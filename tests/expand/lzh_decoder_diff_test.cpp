@@ -257,13 +257,9 @@ TEST(LzhDecode, FailuresOfTheCallbacksPassThroughUnchanged) {
     }
 }
 
-// A source and a sink in the manner of the buffered reader and writer, over
-// memory and with small blocks so that refills and block writes come often.
-// The fast decoder takes from the source without a branch (TakeIfHeld) and
-// puts its bytes straight into the sink's block (SpaceFor, Advance) wherever
-// they offer room; the plain decoder sees the same two through one-byte
-// calls. Both must refill at the same points, write the same blocks at the
-// same points, and fail at the same points.
+// A source and a sink in the manner of the buffered reader and writer, with
+// small blocks: the fast decoder takes and puts bytes in place where they
+// offer room, the plain one calls; both must refill, write and fail alike.
 constexpr std::uint16_t RefillMark = 0x400;
 constexpr std::uint16_t BlockMark = 0x800;
 
