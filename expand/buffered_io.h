@@ -6,6 +6,7 @@
 #include <string>
 
 #include "byte_stream.h"
+#include "expand_file.h"
 #include "file_layer.h"
 
 // Size of a block read from the input or written to the output.
@@ -172,6 +173,24 @@ private:
 struct ToOutputFile {
     void operator()(const std::uint8_t*, std::int32_t pending) const { WriteOutput(pending); }
 };
+
+// The block to a caller's sink.
+struct ToSink {
+    void operator()(const std::uint8_t* bytes, std::int32_t count) const {
+        if (count != 0) {
+            (*sink)(bytes, static_cast<std::size_t>(count));
+        }
+    }
+    const ExpandedBytesSink* sink;
+};
+
+using SinkWriter = BlockWriter<ToSink>;
+
+// Hands on what a SinkWriter holds.
+inline void Flush(SinkWriter& writer) {
+    std::uint16_t ignored = 0;
+    writer(nullptr, 0, ignored);
+}
 
 // The writer of BufferedWrite for a decoder that inlines it: it holds
 // ExpandIo's output position from its making until GiveBack.

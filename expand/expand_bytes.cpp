@@ -13,23 +13,6 @@ namespace {
 // bits), so a larger size is no reason to reserve memory.
 constexpr std::size_t MostExpandedPerByte = 48;
 
-// Hands each block on to the caller's sink.
-struct ToSink {
-    void operator()(const std::uint8_t* bytes, std::int32_t count) const {
-        if (count != 0) {
-            (*sink)(bytes, static_cast<std::size_t>(count));
-        }
-    }
-    const ExpandedBytesSink* sink;
-};
-
-using MemoryWriter = BlockWriter<ToSink>;
-
-void Flush(MemoryWriter& writer) {
-    std::uint16_t ignored = 0;
-    writer(nullptr, 0, ignored);
-}
-
 // The header of the container in bytes[0..size), checked as a file's is.
 std::int32_t ReadHeader(const std::uint8_t* bytes, std::size_t size, const std::string& name) {
     std::size_t read = 0;
@@ -47,7 +30,7 @@ std::int32_t ReadHeader(const std::uint8_t* bytes, std::size_t size, const std::
 void DecodeInto(const std::uint8_t* bytes, std::size_t size, std::int32_t expandedSize, const std::string& name,
                 const ExpandedBytesSink& sink) {
     std::uint8_t block[IoBlockSize];
-    MemoryWriter writer(block, 0, ToSink{&sink});
+    SinkWriter writer(block, 0, ToSink{&sink});
     DecodeHzlStream(expandedSize, MemoryReader(bytes + HzlHeaderSize, bytes + size), writer, name);
     Flush(writer);
 }

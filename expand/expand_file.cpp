@@ -68,20 +68,24 @@ void ExpandStream(std::int32_t expandedSize, const std::string& inputPath) {
     sink.GiveBack();
 }
 
-}  // namespace
-
-int DoExpandFile(const std::string& inputPath, const std::string& outputPath) {
+// Takes the buffers and opens the input, whose file cleanup closes.
+void OpenInput(const std::string& inputPath, const std::string& outputPath) {
     ExpandIo.inputPath = inputPath;
     ExpandIo.outputPath = outputPath;
     AllocIoBuffers();
-    ExpandIo.inputHandle = FileNotOpen;
-    ExpandIo.outputHandle = FileNotOpen;
-    ExpandCleanup cleanup;
-
     ExpandIo.inputHandle = FileOpenRead(inputPath);
     if (ExpandIo.inputHandle < 0) {
         throw InputNotFound(inputPath);
     }
+}
+
+}  // namespace
+
+int DoExpandFile(const std::string& inputPath, const std::string& outputPath) {
+    ExpandIo.inputHandle = FileNotOpen;
+    ExpandIo.outputHandle = FileNotOpen;
+    ExpandCleanup cleanup;
+    OpenInput(inputPath, outputPath);
     ExpandIo.outputHandle = FileCreate(outputPath);
     if (ExpandIo.outputHandle < 0) {
         throw OutputNotOpened(outputPath);
@@ -89,6 +93,19 @@ int DoExpandFile(const std::string& inputPath, const std::string& outputPath) {
     ExpandStream(ReadHzlHeader(ReadHeaderField, inputPath), inputPath);
     cleanup.Complete();
     return 1;
+}
+
+void ExpandFileInto(const std::string& inputPath, const ExpandedBytesSink& sink) {
+    ExpandIo.inputHandle = FileNotOpen;
+    ExpandIo.outputHandle = FileNotOpen;
+    ExpandCleanup cleanup;
+    OpenInput(inputPath, "");
+    const std::int32_t expandedSize = ReadHzlHeader(ReadHeaderField, inputPath);
+    SetStartState();
+    SinkWriter writer(ExpandIo.outputBuffer.get(), 0, ToSink{&sink});
+    DecodeHzlStream(expandedSize, BufferedReader(), writer, inputPath);
+    Flush(writer);
+    cleanup.Complete();
 }
 
 int ExpandFile(const std::string& inputPath, const std::string& outputPath) {

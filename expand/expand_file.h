@@ -24,6 +24,11 @@ int ExpandFile(const std::string& inputPath, const std::string& outputPath);
 // Takes the expanded bytes in order, in pieces of 1 to 32768 bytes.
 using ExpandedBytesSink = std::function<void(const std::uint8_t* bytes, std::size_t count)>;
 
+// The file at inputPath expanded as DoExpandFile expands it, into sink
+// instead of a file, with the same texts. Pieces given before a failure are
+// no expansion: the caller throws them away.
+void ExpandFileInto(const std::string& inputPath, const ExpandedBytesSink& sink);
+
 // The compressed payload file held in bytes[0..size), expanded as
 // DoExpandFile expands it, with its texts naming `name`, into sink. Pieces
 // given before a failure are no expansion: the caller throws them away.

@@ -112,6 +112,13 @@ TEST(DoExpandFile, FailureRows) {
             EXPECT_EQ(ReadBytes(in), *c.input);
         }
         EXPECT_EQ(ExpandFile(in, out), -1);
+        try {
+            ExpandFileInto(in, [](const std::uint8_t*, std::size_t) {});
+            ADD_FAILURE() << "no exception from ExpandFileInto";
+        } catch (const Exception& failure) {
+            EXPECT_STREQ(failure.ClassName(), c.className);
+            EXPECT_EQ(failure.Message(), WithPaths(c.message, in, out));
+        }
     }
 }
 
@@ -170,11 +177,16 @@ TEST(DoExpandFile, SuccessRowsReplaceTheOutput) {
         EXPECT_EQ(ExpandFile(in, out), 1);
         EXPECT_EQ(ReadBytes(out), c.expected);
         EXPECT_EQ(ExpandBytes(c.input.data(), c.input.size(), in), c.expected);
+        Bytes taken;
+        ExpandFileInto(in, [&](const std::uint8_t* bytes, std::size_t count) {
+            taken.insert(taken.end(), bytes, bytes + count);
+        });
+        EXPECT_EQ(taken, c.expected);
     }
 }
 
 // The sink takes the expansion in order, in pieces of at most one block,
-// none of them empty.
+// none of them empty, from memory and from a file alike.
 TEST(ExpandBytes, SinkTakesPiecesOfAtMostOneBlock) {
     for (const char* name : {"empty.ex_", "one.ex_", "words32768.ex_", "words32769.ex_", "runs100000.ex_"}) {
         SCOPED_TRACE(name);
@@ -190,6 +202,13 @@ TEST(ExpandBytes, SinkTakesPiecesOfAtMostOneBlock) {
         EXPECT_EQ(pieces, ExpandBytes(input.data(), input.size(), name));
         EXPECT_LE(largest, 32768u);
         EXPECT_GT(smallest, 0u);
+        Bytes fromFile;
+        ExpandFileInto(FixturePath(name), [&](const std::uint8_t* bytes, std::size_t count) {
+            EXPECT_GT(count, 0u);
+            EXPECT_LE(count, 32768u);
+            fromFile.insert(fromFile.end(), bytes, bytes + count);
+        });
+        EXPECT_EQ(fromFile, pieces);
     }
 }
 
