@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <system_error>
 
@@ -263,13 +264,17 @@ std::vector<RowSource> SurveyPayloadSet(const std::string& folder, std::vector<s
 
 namespace {
 
+// What a compressed row expands to: its size, and why it is no Windows
+// program ("" when it is one).
+struct Expansion {
+    std::uint64_t size;
+    std::string notAProgram;
+};
+
 // Expands a compressed row, packed from source.path or given, without
-// keeping the expansion: a packed one must come back equal to its source,
-// a given setup program must expand to a Windows program. Returns the
-// expanded size.
-std::uint64_t CheckExpansion(const RowSource& source, const std::string& path, RowProgress& progress) {
+// keeping the expansion; a packed one must come back equal to its source.
+Expansion CheckExpansion(const RowSource& source, const std::string& path, RowProgress& progress) {
     const PayloadSetRow& row = *source.row;
-    const bool mustBeProgram = !source.packed && row.fileName == std::string(CompressedSetupProgram);
     File plain(nullptr, std::fclose);
     if (source.packed) {
         plain.reset(std::fopen(source.path.c_str(), "rb"));
@@ -289,9 +294,7 @@ std::uint64_t CheckExpansion(const RowSource& source, const std::string& path, R
             if (plain && same) {
                 same = std::fread(piece, 1, count, plain.get()) == count && std::equal(bytes, bytes + count, piece);
             }
-            if (mustBeProgram) {
-                program.Add(expanded, bytes, count);
-            }
+            program.Add(expanded, bytes, count);
             expanded += count;
             if (done) {
                 done(static_cast<std::size_t>(expanded));
@@ -303,17 +306,16 @@ std::uint64_t CheckExpansion(const RowSource& source, const std::string& path, R
     if (plain && (!same || std::fgetc(plain.get()) != EOF || std::ferror(plain.get()))) {
         throw NotItsSource(row.fileName, source.path);
     }
-    const std::string reason = mustBeProgram ? program.Reason() : "";
-    if (!reason.empty()) {
-        throw ExpansionNotAProgram(row.fileName, path, reason);
-    }
-    return expanded;
+    return {expanded, program.Reason()};
 }
 
 }  // namespace
 
 std::vector<PayloadFile> PreparePayloadSet(const std::vector<RowSource>& sources, ScratchFolder& scratch) {
     std::vector<PayloadFile> files;
+    // Given rows with the same bytes (a setup program that is also one of
+    // the set's programs) are expanded once.
+    std::map<Sha256Digest, Expansion> givenExpansions;
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const RowSource& source = sources[i];
         const PayloadSetRow& row = *source.row;
@@ -335,7 +337,16 @@ std::vector<PayloadFile> PreparePayloadSet(const std::vector<RowSource>& sources
         if (*row.plainName == '\0') {
             std::printf("payload: %s: %s\n", row.fileName, SizeText(file.size, nullptr).c_str());
         } else {
-            const std::uint64_t expanded = CheckExpansion(source, file.path, progress);
+            const auto known = givenExpansions.find(file.sha256);
+            const bool expandHere = source.packed || known == givenExpansions.end();
+            const Expansion expansion = expandHere ? CheckExpansion(source, file.path, progress) : known->second;
+            if (!source.packed) {
+                givenExpansions.emplace(file.sha256, expansion);
+                if (row.fileName == std::string(CompressedSetupProgram) && !expansion.notAProgram.empty()) {
+                    throw ExpansionNotAProgram(row.fileName, file.path, expansion.notAProgram);
+                }
+            }
+            const std::uint64_t expanded = expansion.size;
             std::printf("payload: %s: %s\n", row.fileName, SizeText(file.size, &expanded).c_str());
         }
         std::fflush(stdout);
