@@ -1,19 +1,15 @@
 // Packs arbitrary bytes as `hzl pack` does and expands the result as the
-// launcher does: every input must come back byte for byte, through a stream
-// that is neither cut short nor runs past the size.
+// launcher does, both in memory: every input must come back byte for byte,
+// through a stream that is neither cut short nor runs past the size.
 //
-// Each input is packed once, at the effort and on the threads that its
-// length chooses (odd: the fast effort, even: the default; two threads where
-// the length is 2 or 3 modulo 4, else one), so that a run spends its time on
-// new inputs rather than on packing each one four ways; the stream does not
-// depend on the threads, and the mutations reach every choice.
-//
-// Input: the bytes to pack as they stand, or, when the first byte is
-// RepeatMark, the bytes after the second repeated to (second byte + 1) x 272
-// bytes (up to 68 KiB),
-// each copy's first byte set to its number. That reaches inputs past the
-// encoder's block and chunk edges (4 KiB, 32 KiB, 64 KiB) with long and far
-// matches from a small input, while most inputs stay small and quick.
+// Each input is packed once, at one effort and on one or two threads, as its
+// length chooses; the stream does not depend on the threads, and mutations
+// reach every choice. Input: the bytes as they stand or, when the first byte
+// is RepeatMark, the bytes after the second repeated to (second byte + 1) x
+// 272 bytes (up to 68 KiB), each copy's first byte set to its number: long,
+// far matches across the encoder's block and chunk edges from a small input.
+// Such repeats are the slowest to parse at the best effort, so one in eight
+// gets it and the rest the fast one.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -23,17 +19,20 @@
 #include "exception.h"
 #include "expand_file.h"
 #include "fuzz_support.h"
+#include "hzl_container.h"
 #include "lzh_encoder.h"
-#include "pack_file.h"
 
 namespace {
 
 constexpr std::uint8_t RepeatMark = 0xFF;
 constexpr std::size_t RepeatUnit = 272;
+// Inputs taken as they stand are cut here: past a few blocks, longer random
+// bytes reach no new path, while the repeats reach the chunk edges.
+constexpr std::size_t MostPlainBytes = 16384;
 
 Bytes BytesToPack(const std::uint8_t* data, std::size_t size) {
     if (size < 2 || data[0] != RepeatMark) {
-        return Bytes(data, data + size);
+        return Bytes(data, data + std::min(size, MostPlainBytes));
     }
     const Bytes copy(data + 2, data + size);
     Bytes bytes;
@@ -54,22 +53,32 @@ Bytes BytesToPack(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string plain = ScratchFolder() + "/plain";
-    static const std::string packed = ScratchFolder() + "/packed.ex_";
-    static const std::string expanded = ScratchFolder() + "/expanded";
-
     const Bytes bytes = BytesToPack(data, size);
-    WriteWholeFile(plain, bytes.data(), bytes.size());
-    const EncodeEffort effort = size % 2 == 1 ? EncodeEffort::Fast : EncodeEffort::Best;
+    const bool repeated = size >= 2 && data[0] == RepeatMark;
+    const bool best = repeated ? size % 8 == 0 : size % 2 == 0;
     const int threads = size % 4 >= 2 ? 2 : 1;
+    // The container's header: the signature and the expanded size.
+    Bytes packed;
+    for (const std::uint32_t field : {HzlSignature, static_cast<std::uint32_t>(bytes.size())}) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            packed.push_back(static_cast<std::uint8_t>(field >> shift));
+        }
+    }
     try {
-        PackFile(plain, packed, {}, effort, threads);
-        // DoExpandFile fails on a stream cut short or running past its size.
-        Require(DoExpandFile(packed, expanded) == 1, "the packed file expands");
+        std::size_t offset = 0;
+        LzhEncode(
+            bytes.size(),
+            [&](std::uint8_t* to, std::size_t count) {
+                std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), count, to);
+                offset += count;
+            },
+            [&](const std::uint8_t* stream, std::size_t count) { packed.insert(packed.end(), stream, stream + count); },
+            {}, best ? EncodeEffort::Best : EncodeEffort::Fast, threads);
+        // ExpandBytes fails on a stream cut short or running past its size.
+        Require(ExpandBytes(packed.data(), packed.size(), "packed.ex_") == bytes, "the packed bytes expand to the input");
     } catch (const Exception& failure) {
         std::fprintf(stderr, "%s: %s\n", failure.ClassName(), failure.Message().c_str());
         std::abort();
     }
-    Require(ReadWholeFile(expanded) == bytes, "the expanded file is the packed one");
     return 0;
 }
