@@ -1,8 +1,6 @@
 # The payload table, the one place that names the installation set's files:
 # the resource name, the file in the installation set and in the working
-# folder, and for a compressed row the plain file it is packed from. The
-# program asks for "Test1"; the resources are stored as TEST1 (add_launcher);
-# FindResourceA ignores case.
+# folder, and for a compressed row the plain file it is packed from.
 set(PAYLOAD_ROWS
     "Test1|QuodraServMan.ex_|QuodraServMan.exe"
     "Test2|QuodraServ.ex_|QuodraServ.exe"
@@ -19,6 +17,8 @@ set(PAYLOAD_LIST_ROW Test7)
 # the prefix followed by the title.
 set(PAYLOAD_APP_TITLE Setup_BrenvikServer)
 set(PAYLOAD_WORK_FOLDER_PREFIX Inst-)
+# The resource type of the rows and of the payload digest.
+set(PAYLOAD_RESOURCE_TYPE FILE)
 
 # The fields of a row of PAYLOAD_ROWS, or of any "a|b|c" row whose third
 # field may be missing; plain is empty for a row that is not compressed.
@@ -34,6 +34,14 @@ function(payload_row row out_resource out_file out_plain)
     set(${out_resource} ${resource} PARENT_SCOPE)
     set(${out_file} ${file} PARENT_SCOPE)
     set(${out_plain} "${plain}" PARENT_SCOPE)
+endfunction()
+
+# The name under which a row's resource is stored: in capitals, as resource
+# compilers store names. The program asks in mixed case; FindResourceA
+# ignores case.
+function(payload_stored_name resource out_stored)
+    string(TOUPPER ${resource} stored)
+    set(${out_stored} ${stored} PARENT_SCOPE)
 endfunction()
 
 # The file names of the row with the given resource name.
@@ -67,21 +75,22 @@ function(write_payload_table output)
     set(PAYLOAD_TABLE_FILE ${output} PARENT_SCOPE)
 endfunction()
 
-# Writes the table for the launcher's code or hzl's: the header template
-# with the rows (PAYLOAD_TABLE_ENTRIES: resource and file; PAYLOAD_SET_ROWS:
-# with the plain file too), the setup program's names, the title and the
-# working folder's prefix filled in.
-function(write_payload_header template output)
+# The interface library payload_rows, whose include folder holds
+# payload_rows.h: the table for the launcher's code and hzl's, made once
+# from payload_rows.h.in.
+function(add_payload_rows_library)
     payload_row_named(${PAYLOAD_SETUP_ROW} PAYLOAD_COMPRESSED_SETUP PAYLOAD_SETUP_PROGRAM)
-    set(PAYLOAD_TABLE_ENTRIES "")
-    set(PAYLOAD_SET_ROWS "")
+    set(PAYLOAD_ROW_ENTRIES "")
     foreach(row IN LISTS PAYLOAD_ROWS)
         payload_row("${row}" resource file plain)
-        string(APPEND PAYLOAD_TABLE_ENTRIES "    {\"${resource}\", \"${file}\"},\n")
-        string(APPEND PAYLOAD_SET_ROWS "    {\"${resource}\", \"${file}\", \"${plain}\"},\n")
+        payload_stored_name(${resource} stored)
+        string(APPEND PAYLOAD_ROW_ENTRIES "    {\"${resource}\", \"${stored}\", \"${file}\", \"${plain}\"},\n")
     endforeach()
     list(LENGTH PAYLOAD_ROWS PAYLOAD_ROW_COUNT)
-    configure_file(${template} ${output} @ONLY)
+    set(folder ${CMAKE_BINARY_DIR}/payload_rows)
+    configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/payload_rows.h.in ${folder}/payload_rows.h @ONLY)
+    add_library(payload_rows INTERFACE)
+    target_include_directories(payload_rows INTERFACE ${folder})
 endfunction()
 
 set(LAUNCHER_RC_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/../payload/launcher.rc.in)
@@ -141,9 +150,8 @@ function(add_launcher target)
             list(GET ARG_FILES ${index} file)
         endif()
         if(NOT file STREQUAL "-")
-            # Stored in capitals, as resource compilers store names.
-            string(TOUPPER ${resource} stored)
-            string(APPEND entries "${stored} FILE \"${file}\"\n")
+            payload_stored_name(${resource} stored)
+            string(APPEND entries "${stored} ${PAYLOAD_RESOURCE_TYPE} \"${file}\"\n")
             list(APPEND digested ${stored}=${file})
         endif()
         math(EXPR index "${index} + 1")
@@ -158,7 +166,7 @@ function(add_launcher target)
                     ${digested}
             DEPENDS ${CMAKE_SOURCE_DIR}/payload/make_payload_file.py ${ARG_FILES}
             VERBATIM)
-        string(APPEND entries "DIGEST FILE \"${digest_file}\"\n")
+        string(APPEND entries "DIGEST ${PAYLOAD_RESOURCE_TYPE} \"${digest_file}\"\n")
     endif()
 
     set(PAYLOAD_FILE_ENTRIES "${entries}")
