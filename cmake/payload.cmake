@@ -36,9 +36,8 @@ function(payload_row row out_resource out_file out_plain)
     set(${out_plain} "${plain}" PARENT_SCOPE)
 endfunction()
 
-# The name under which a row's resource is stored: in capitals, as resource
-# compilers store names. The program asks in mixed case; FindResourceA
-# ignores case.
+# A row's resource name as stored: in capitals, as resource compilers store
+# names (FindResourceA ignores case).
 function(payload_stored_name resource out_stored)
     string(TOUPPER ${resource} stored)
     set(${out_stored} ${stored} PARENT_SCOPE)
@@ -75,9 +74,8 @@ function(write_payload_table output)
     set(PAYLOAD_TABLE_FILE ${output} PARENT_SCOPE)
 endfunction()
 
-# The interface library payload_rows, whose include folder holds
-# payload_rows.h: the table for the launcher's code and hzl's, made once
-# from payload_rows.h.in.
+# The interface library payload_rows, whose payload_rows.h gives the table
+# to the launcher's code and hzl's.
 function(add_payload_rows_library)
     payload_row_named(${PAYLOAD_SETUP_ROW} PAYLOAD_COMPRESSED_SETUP PAYLOAD_SETUP_PROGRAM)
     set(PAYLOAD_ROW_ENTRIES "")
@@ -130,11 +128,9 @@ function(pack_payload_file input output)
         VERBATIM)
 endfunction()
 
-# A launcher program linked with the given payload files (one for each row
-# of the payload table, in table order; "-" leaves a row out) and icon, named
-# NAME.exe (BrenvikServerSetup when not given) in OUTPUT_DIR. Without FILES
-# it is the stub that hzl build writes launchers from; with files it is one
-# of the tests' variants, whose sets are broken on purpose.
+# A launcher linked with FILES, one for each row in table order ("-" leaves
+# a row out), and ICON, as NAME.exe (default BrenvikServerSetup) in
+# OUTPUT_DIR: without FILES the stub, with them a test variant.
 function(add_launcher target)
     cmake_parse_arguments(ARG "" "OUTPUT_DIR;ICON;NAME" "FILES" ${ARGN})
     if(NOT ARG_NAME)
@@ -191,21 +187,17 @@ function(add_launcher target)
     # Address-space layout randomisation and no execution from data pages,
     # whatever the toolchain's defaults; the image keeps its relocations.
     target_link_options(${target} PRIVATE -Wl,--dynamicbase -Wl,--nxcompat)
-    # Aware of Terminal Server (Remote Desktop) sessions: the server then
-    # loads none of its compatibility code for programs written for one
-    # user (a Windows folder of each user's own, registry changes). The
-    # launcher reads no INI file and writes nothing into the registry.
+    # Terminal Server aware: the launcher reads no INI file and writes no
+    # registry, so it needs none of the server's compatibility code.
     target_link_options(${target} PRIVATE -Wl,--tsaware)
     if(CMAKE_SIZEOF_VOID_P EQUAL 8)
         target_link_options(${target} PRIVATE -Wl,--high-entropy-va)
     endif()
 endfunction()
 
-# The launcher OUTPUT written by hzl build from the stub target STUB and the
-# installation set in SET_DIR, the one way a set goes into a launcher; then
-# signed when SIGNING_CERTIFICATE is set (see signing.cmake). ICON replaces
-# the stub's icon. DEPENDS lists the set's files; the step runs again when
-# one of them changes.
+# The launcher OUTPUT that hzl build writes from the stub target STUB and
+# the set in SET_DIR (ICON replacing the stub's), signed when
+# SIGNING_CERTIFICATE is set; written again when a file of DEPENDS changes.
 function(add_built_launcher target)
     cmake_parse_arguments(ARG "" "OUTPUT;STUB;SET_DIR;ICON" "DEPENDS" ${ARGN})
     host_hzl(hzl hzl_depends)
@@ -213,9 +205,8 @@ function(add_built_launcher target)
     if(ARG_ICON)
         list(APPEND options --icon ${ARG_ICON})
     endif()
-    # A signed launcher is written and signed under another name and renamed
-    # when both succeeded, so that a failed signing leaves no program that
-    # the next build would take as up to date.
+    # Signed under another name and then renamed, so that a failed signing
+    # leaves nothing that the next build takes as up to date.
     set(written ${ARG_OUTPUT})
     signing_commands(sign ${ARG_OUTPUT}.unsigned)
     if(sign)

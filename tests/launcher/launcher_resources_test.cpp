@@ -86,10 +86,9 @@ TEST_F(LauncherResources, ManifestDeclaresDpiAwarenessAndNoDependency) {
     EXPECT_EQ(manifest.find("Common-Controls"), std::string::npos);
 }
 
-// The program's activation context, made by the system's own manifest
-// reader from the resource: a manifest that it cannot read, or a setting
-// in a namespace that it does not know, would leave the program blurred and
-// its box unthemed, or unstarted where the reader is strict.
+// The activation context that the system's manifest reader makes from the
+// resource: a manifest or namespace it cannot read would leave the program
+// blurred and its box unthemed, or unstarted where the reader is strict.
 class LauncherActivationContext : public testing::Test {
 protected:
     void SetUp() override {

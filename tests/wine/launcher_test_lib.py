@@ -32,10 +32,9 @@ CREATED_FILE_ACCESS = 0x13019F
 # The folder, and so its pin: list, traverse, read attributes, READ_CONTROL,
 # SYNCHRONIZE.
 PIN_ACCESS = 0x1200A1
-# The rights that change an entry or its descriptor, generic ones included:
-# write data or add a file, append or add a folder, write EA and
-# attributes, delete a child, DELETE, WRITE_DAC, WRITE_OWNER, MAXIMUM_ALLOWED,
-# GENERIC_ALL, GENERIC_WRITE.
+# The rights that change an entry or its descriptor: write data or add a
+# file, append or add a folder, write EA and attributes, delete a child,
+# DELETE, WRITE_DAC, WRITE_OWNER, MAXIMUM_ALLOWED, GENERIC_ALL, GENERIC_WRITE.
 CHANGING_ACCESS = 0x2 | 0x4 | 0x10 | 0x100 | 0x40 | 0x10000 | 0x40000 | 0x80000 | 0x2000000 | 0x10000000 | 0x40000000
 SEE_MASK_NOCLOSEPROCESS = 0x40
 SW_SHOW = 5
@@ -98,11 +97,10 @@ def creations(result):
 
 
 def check_sealed(test, result, launched=True):
-    """The folder, relative to the temporary folder's handle, and then each
-    file of the set, relative to the folder's handle, were created new with
-    a security descriptor; no later open of any of them asked for a change;
-    the folder's handle, which asks for none, is the one handed to the
-    started program; the last look at the folder came before the launch."""
+    """The folder and then each file were created new with a descriptor,
+    each relative to its parent's handle; no later open asked for a change;
+    the last look came before the launch, and the folder's handle went to
+    the started program."""
     made = creations(result)
     test.assertEqual([o.name for o in made], [WORK.encode()] + [n.encode() for n in OWN_FILES])
     folder, files = made[0], made[1:]

@@ -59,10 +59,9 @@ ALL_BUT_THE_SETUP_PROGRAM = (sum(pages(len(set_bytes(name))) for name in PAYLOAD
                              + pages(fixture_expansion()[0]) - 1) * PAGE
 NOT_REMOVABLE = b"Kann den Arbeitsordner " + windows_path(WORK) + b" nicht entfernen."
 
-# A way for the run to fail: the variant run, the setup of the temporary
-# folder (which may return a context to run inside), the box's class and
-# message, the payload rows written from the set (1-based), and what the
-# named files hold afterwards (None: absent, OLD: as the setup left it).
+# A way for the run to fail: the variant, the temporary folder's setup (which
+# may return a context to run in), the box's class and message, the rows
+# written from the set (1-based), and what the named files hold (None: absent).
 Failure = collections.namedtuple("Failure", "label variant setup class_name message written files")
 FAILURES = [
     Failure("file where the working folder should be", "basic", file_in_place_of_folder,
@@ -179,10 +178,9 @@ class FailureTest(FailureChecks, unittest.TestCase):
         self.check_setup_program_that_cannot_be_started()
 
 
-# A launcher started in a window station by in_window_station: the
-# station, the variant, whether the box is shown, the exit code and whether
-# the setup program is started. A station of the test's own is made as a
-# service's is, not shown.
+# A launcher started in a window station by in_window_station, whether it
+# shows its box, its exit code and whether it launches; a station of the
+# test's own is, like a service's, not shown.
 Station = collections.namedtuple("Station", "label station variant box exit_code launched")
 STATIONS = [
     Station("failure on the station that is shown", "WinSta0", "left_out_row", True, 1, False),

@@ -52,10 +52,9 @@ def forge_setup_program():
         f.write(wine_forge.forged_program(program))
 
 
-# A file rewritten in place, keeping its size and CRC-32, while the launcher
-# is held at the count-th call of call. No process of the user can do this
-# on Windows: the file is sealed, and its creating handle shares nothing;
-# under Wine, which enforces no descriptor, a Unix process can.
+# A file rewritten in place with its size and CRC-32 while the launcher is
+# held at the count-th call of call: on Windows its sealing and its creating
+# handle stop that, while Wine enforces no descriptor.
 Forgery = collections.namedtuple("Forgery", "label call count name change")
 FORGERIES = [
     Forgery("Setup.ex_ rewritten after it was written", CHECK_CALL, check_of(SETUP_EX), SETUP_EX, forge_setup_input),
@@ -130,10 +129,9 @@ def failed_opens(result_calls, path):
 
 
 class InUseTest(unittest.TestCase):
-    """A file of an earlier run that another process holds without sharing,
-    as a scanner does for a moment, is let go once the launcher's trace
-    shows two failed opens of it: the launcher tries again, removes it and
-    does the whole job."""
+    """A file of an earlier run held without sharing, as a scanner holds it,
+    and let go after two failed opens: the launcher tries again, removes it
+    and does the whole job."""
 
     def test_released_after_two_retries(self):
         temp = wine.new_temp("released")
@@ -221,10 +219,9 @@ class PinTest(unittest.TestCase):
 
 
 class TwoLaunchersTest(unittest.TestCase):
-    """Two launchers started at the same moment, in the same folder: each
-    either asks for the launch of a complete setup program and ends with 0, or
-    shows its box and ends with 1; at least one of them succeeds, and neither
-    leaves a file that is not what the set holds."""
+    """Two launchers started at once in the same folder: each launches a
+    complete setup program (exit code 0) or shows its box (1), at least one
+    succeeds, and neither leaves a file that the set does not hold."""
 
     PAIRS = 50
     # Pairs run again, in the whole test, because a run left no trace of the

@@ -219,11 +219,9 @@ class SafeFormTest(unittest.TestCase):
         wine.wait_for_setup_program()
         boxes = result.named("MessageBoxA")
         if launch_by_short_path and boxes:
-            # Wine cannot start a program by a short path whose long form,
-            # with its folder as the directory, reaches MAX_PATH
-            # (launch_probe.py shows it); Windows can. The set is written and
-            # expanded all the same, and only the launch's box may follow,
-            # with 2 or 3 from 64-bit Wine and 11 from 32-bit Wine.
+            # Wine cannot start a program by a short path whose long form
+            # reaches MAX_PATH (launch_probe.py shows it): the set is written
+            # all the same, and the box gives 2 or 3 (64-bit Wine) or 11.
             (box,) = boxes
             self.assertRegex(box.arg(1), box_pattern("EOSError", re.compile(
                 b"Kann Datei " + re.escape(TEMP_DRIVE_PATH.encode()) + rb"\S+" + re.escape(b"\\" + SETUP_EXE.encode())
@@ -247,10 +245,9 @@ class SafeFormTest(unittest.TestCase):
         self.assertEqual(len(result.named("GetShortPathNameW")), 1)
 
     def test_ansi_code_page_utf8(self):
-        # Where the ANSI code page is UTF-8, the conversion flags that other
-        # code pages take are refused; the folder still has its exact form.
-        # (Wine's ANSI file calls in that locale take no non-ASCII path, so
-        # the name here is ASCII; the conversion of others is a unit test's.)
+        # A UTF-8 ANSI code page refuses the other code pages' conversion
+        # flags. Wine's ANSI file calls there take no non-ASCII path, so the
+        # name is ASCII; a unit test converts others.
         result = self.check_temp_folder("utf8", "Temp", locale="hi_IN.UTF-8")
         temp_folder = TEMP_DRIVE_PATH.encode() + b"Temp\\"
         conversions = [c for c in result.named("WideCharToMultiByte") if c.arg(2) == temp_folder]
