@@ -1,98 +1,55 @@
-// Times the decoder inside one process on a "!HZL" container held in
-// memory, with no file read or written while it runs:
-//
-//   decode_time FILE.ex_ [RUNS]
-//
-// - "decode": the whole decode loop over the expansion's buffered reader,
-//   holding the whole stream as if one refill had placed it, and a sink that
-//   takes the bytes in place, as the buffered writer does between its block
-//   writes.
-// - "update": the model's update alone, replaying the leaf codes that one
-//   decode read, so that the share of the update in the decode shows.
-//
-// Each is run RUNS times (default 15); the least and the median seconds and
-// the nanoseconds per symbol of the least are printed. On shared cores the
-// least scatters much less from call to call than a whole process's time.
+// decode_time FILE.ex_ [RUNS]: times, in one process and RUNS times (15),
+// ExpandBytes of the container held in memory into a sink that only counts
+// ("decode", the launcher's expansion), and the model's update alone over
+// the stream's leaf codes ("update"). The least time of the runs scatters far
+// less on shared cores than a whole process's.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <vector>
 
-#include "buffered_io.h"
-#include "file_layer.h"
+#include "exception.h"
+#include "expand_file.h"
 #include "hzl_container.h"
-#include "lzh_decode_loop.h"
+#include "lzh_decoder_tree.h"
 
 namespace {
 
 using namespace LzhDecoding;
 
-// Reads the whole file through the file layer, which leaves the handle at
-// its end; false when a read fails.
-bool ReadToEnd(FileHandle file, std::vector<std::uint8_t>& bytes) {
-    std::vector<std::uint8_t> block(IoBlockSize);
-    for (;;) {
-        const std::int32_t got = FileRead(file, block.data(), IoBlockSize);
-        if (got <= 0) {
-            return got == 0;
+// The leaf codes of the stream's symbols in order, read a bit at a time
+// down the shared tree: slow, and outside the timing.
+std::vector<std::uint16_t> LeafCodesOf(const std::vector<std::uint8_t>& file, std::int32_t expandedSize) {
+    std::size_t bit = 8 * HzlHeaderSize;
+    const auto take = [&](unsigned count) {
+        unsigned value = 0;
+        for (; count != 0; --count, ++bit) {
+            const unsigned byte = bit / 8 < file.size() ? file[bit / 8] : 0u;
+            value = 2 * value + ((byte >> (7 - bit % 8)) & 1u);
         }
-        bytes.insert(bytes.end(), block.begin(), block.begin() + got);
-    }
-}
-
-// Hands the whole stream to the expansion's buffered reader as if one
-// refill had placed it in the input buffer, and leaves ExpandIo's input
-// handle at the end of the file, so that a read past the stream finds the
-// end of the input as the expansion does.
-void HoldStream(const std::vector<std::uint8_t>& stream, FileHandle atEnd) {
-    ExpandIo.inputBuffer.reset(new std::uint8_t[std::max<std::size_t>(stream.size(), IoBlockSize)]);
-    std::copy(stream.begin(), stream.end(), ExpandIo.inputBuffer.get());
-    ExpandIo.inputHandle = atEnd;
-}
-
-// Starts the reader at the stream's first byte.
-BufferedReader StreamReader(const std::vector<std::uint8_t>& stream) {
-    ExpandIo.inputPosition = 1;
-    ExpandIo.inputAvailable = static_cast<std::int32_t>(stream.size());
-    return BufferedReader();
-}
-
-// The output in memory. The decode loop may fill all WindowRoom bytes that
-// it asks for in place, so the buffer has that many past the expanded size.
-struct InPlaceSink {
-    std::uint8_t* next;
-
-    void operator()(const std::uint8_t* bytes, std::uint16_t count, std::uint16_t& taken) {
-        std::memcpy(next, bytes, count);
-        next += count;
-        taken = count;
-    }
-
-    std::uint8_t* SpaceFor(std::size_t) const { return next; }
-    void Advance(std::size_t count) { next += count; }
-};
-
-// The leaf codes of the stream's symbols, in order, as the decoder reads them.
-std::vector<std::uint16_t> LeafCodesOf(const std::vector<std::uint8_t>& stream, std::int32_t expandedSize) {
-    LzhTables tables = AllocTables();
-    LzhTree& tree = *tables.tree;
-    InitDecoderTree(tree);
-    BufferedReader source = StreamReader(stream);
-    BitReader<BufferedReader> reader(source);
+        return value;
+    };
+    const auto tree = std::make_unique<LzhTree>();
+    InitDecoderTree(*tree);
     std::vector<std::uint16_t> codes;
     for (std::int32_t remaining = expandedSize; remaining > 0;) {
-        const unsigned leafCode = ReadCode(tree, reader);
-        const unsigned symbol = leafCode - NodeCount;
-        if (symbol < LiteralCount) {
+        unsigned leafCode = tree->child[RootNode];
+        while (leafCode < NodeCount) {
+            leafCode = tree->child[leafCode + take(1)];
+        }
+        const int symbol = static_cast<int>(leafCode) - NodeCount;
+        if (symbol < 256) {
             --remaining;
         } else {
-            DecodeDistance(reader);
-            remaining -= MatchLength(static_cast<int>(symbol));
+            take(DistLenTable[take(8)] - 2u);
+            remaining -= MatchLength(symbol);
         }
         codes.push_back(static_cast<std::uint16_t>(leafCode));
-        UpdateDecoderTree(tree, leafCode);
+        UpdateDecoderTree(*tree, leafCode);
     }
     return codes;
 }
@@ -114,38 +71,43 @@ int main(int argc, char** argv) {
         std::fputs("usage: decode_time FILE.ex_ [RUNS]\n", stderr);
         return 2;
     }
-    const FileHandle input = FileOpenRead(argv[1]);
-    std::vector<std::uint8_t> file;
-    if (input <= 0 || !ReadToEnd(input, file)) {
+    std::ifstream input(argv[1], std::ios::binary);
+    if (!input) {
         std::fprintf(stderr, "decode_time: cannot read %s\n", argv[1]);
         return 1;
     }
+    const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
     if (file.size() < HzlHeaderSize || ReadLe32(file.data()) != HzlSignature) {
         std::fprintf(stderr, "decode_time: %s is not a \"!HZL\" container\n", argv[1]);
         return 1;
     }
     const auto expandedSize = static_cast<std::int32_t>(ReadLe32(file.data() + HzlExpandedSizeOffset));
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
-    const std::vector<std::uint8_t> stream(file.begin() + HzlHeaderSize, file.end());
-    ExpandIo.inputPath = argv[1];
-    HoldStream(stream, input);
-    std::vector<std::uint8_t> output(static_cast<std::size_t>(std::max(expandedSize, 0)) + WindowRoom);
 
-    const std::vector<std::uint16_t> codes = LeafCodesOf(stream, expandedSize);
+    const std::vector<std::uint16_t> codes = LeafCodesOf(file, expandedSize);
     std::vector<double> decode;
     std::vector<double> update;
     for (int run = 0; run < runs; ++run) {
-        BufferedReader source = StreamReader(stream);
-        InPlaceSink sink{output.data()};
+        std::size_t expanded = 0;
         double start = Seconds();
-        LzhDecodeWith(expandedSize, source, sink);
+        try {
+            ExpandBytes(file.data(), file.size(), argv[1],
+                        [&expanded](const std::uint8_t*, std::size_t count) { expanded += count; });
+        } catch (const Exception& failure) {
+            std::fprintf(stderr, "decode_time: %s\n", failure.Message().c_str());
+            return 1;
+        }
         decode.push_back(Seconds() - start);
+        if (expanded != static_cast<std::size_t>(expandedSize)) {
+            std::fprintf(stderr, "decode_time: %s expanded to %zu bytes\n", argv[1], expanded);
+            return 1;
+        }
 
-        LzhTables tables = AllocTables();
-        InitDecoderTree(*tables.tree);
+        const auto tree = std::make_unique<LzhTree>();
+        InitDecoderTree(*tree);
         start = Seconds();
         for (const std::uint16_t leafCode : codes) {
-            UpdateDecoderTree(*tables.tree, leafCode);
+            UpdateDecoderTree(*tree, leafCode);
         }
         update.push_back(Seconds() - start);
     }

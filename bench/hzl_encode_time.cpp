@@ -1,12 +1,10 @@
-// Encodes each named file with the packer's encoder and prints one line per
-// file: its size, its stream's size and the seconds spent encoding (reading
-// the file excluded: the encoder takes it from memory), like JlhaLh1Pack
-// does for libjlha-java. Two threads unless told otherwise.
+// Encodes each file in memory, as JlhaLh1Pack does for libjlha-java, and
+// prints its size, its stream's size and the seconds spent encoding; on two
+// threads by default.
 //
 //   hzl_encode_time [--fast] [--threads N] [-o DIR] FILE...
 //
-// With -o DIR, each raw stream is also written to DIR/<n>.lh1, numbered from
-// 0 in argument order.
+// -o DIR also writes each raw stream to DIR/<n>.lh1, n counted from 0.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

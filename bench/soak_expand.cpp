@@ -1,14 +1,12 @@
-// Soak of the expansion operation: many expansions in one process, through
-// the public ExpandFile and DoExpandFile only, with the process's resident
-// memory and open descriptors watched. Every fourth expansion is one that
-// fails (an input cut short, another signature, an output that cannot be
-// created), so that the ways out of a failure are soaked too.
+// Many expansions in one process, through the public ExpandFile and
+// DoExpandFile only, with resident memory and open descriptors watched.
+// Every fourth one fails (an input cut short, another signature, an output
+// that cannot be created), so that the ways out of a failure are soaked too.
 //
 //   soak_expand COMPRESSED_FILE [COUNT [FOLDER]]
 //
-// COUNT defaults to 200, FOLDER (for the scratch files) to /tmp. Prints a
-// table of the figures and exits 1 when the descriptors or the memory grew
-// after the warm-up.
+// COUNT 200 and FOLDER (for scratch files) /tmp by default. Exits 1 when the
+// descriptors or the memory grew after the warm-up.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>

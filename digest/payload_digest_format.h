@@ -7,21 +7,17 @@
 
 #include "sha256.h"
 
-// The payload digest, a resource of the type "FILE" beside the payload rows
-// that hzl build writes; the launcher checks every row against it before it
-// writes anything. All numbers little-endian:
+// The payload digest, a "FILE" resource that hzl build writes beside the
+// payload rows; the launcher checks every row against it before it writes
+// anything. Little-endian; nothing follows the last row:
 //
 //   offset  size  field
-//   ------  ----  ----------------------------------------------------------
 //        0     4  "HZLD"
-//        4     4  the number of rows
+//        4     4  number of rows
 //        8    52  per row, in the payload table's order:
-//                   +0   16  the row's resource name as stored (ASCII,
-//                            capitals), zero-padded
-//                   +16   4  the resource's size in bytes
-//                   +20  32  the SHA-256 of the resource's bytes
-//
-// Nothing follows the last row.
+//                   +0   16  name as stored (ASCII capitals), zero-padded
+//                   +16   4  resource size in bytes
+//                   +20  32  SHA-256 of the resource's bytes
 constexpr char PayloadDigestName[] = "DIGEST";
 constexpr std::uint8_t PayloadDigestSignature[4] = {'H', 'Z', 'L', 'D'};
 constexpr std::size_t PayloadDigestHeaderSize = 8;
@@ -46,8 +42,9 @@ std::vector<std::uint8_t> WritePayloadDigest(const std::vector<PayloadDigestRow>
 
 // Reads a digest resource into rows. Returns false, with rows untouched,
 // when the bytes are not exactly such a resource: another signature, a size
-// that is not the header and the count's rows, a name that is not ASCII
-// with zeros after it. Never reads outside the bytes.
+// that is not the header and the count's rows, a name that is empty, holds
+// anything but visible ASCII or is not zero-padded. Never reads outside the
+// bytes.
 bool ReadPayloadDigest(const std::uint8_t* bytes, std::size_t size, std::vector<PayloadDigestRow>& rows);
 
 // Whether two stored names are the same, ignoring the case of ASCII letters,

@@ -6,43 +6,13 @@
 #include "expand_errors.h"
 #include "file_layer.h"
 #include "hzl_container.h"
-#include "lzh_decode_loop.h"
+#include "hzl_stream.h"
 
 namespace {
 
-// The buffered reader, stopping a stream cut short at once. The decoder's bit
-// reader holds at most 16 bits ahead and fetches only inside a read that
-// consumes a bit, so when a second byte past the end is asked for, bits of
-// the first one are being used.
-class CheckedReader {
-public:
-    void operator()(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount) {
-        reader_(buffer, count, actualCount);
-        if (actualCount != count) {
-            ++missingBytes_;
-            if (missingBytes_ > 1) {
-                throw UnexpectedEndOf(ExpandIo.inputPath);
-            }
-        }
-    }
-
-    // Never finds the input at its end: it takes nothing when no byte is held.
-    bool TakeIfHeld(unsigned wanted, unsigned& byte) { return reader_.TakeIfHeld(wanted, byte); }
-
-    // Requests that found the input at its end.
-    int MissingBytes() const { return missingBytes_; }
-
-    void GiveBack() const { reader_.GiveBack(); }
-
-private:
-    BufferedReader reader_;
-    int missingBytes_ = 0;
-};
-
-// The one clean-up of an expansion, run on every way out. Until Complete is
-// called the expansion has failed: the output, once created, is closed and
-// deleted before anything else, and never flushed. Then the input is closed,
-// a kept output flushed and closed, and the buffers released.
+// The one clean-up of an expansion, run on every way out. Until Complete, the
+// expansion has failed: the output, once created, is closed and deleted first
+// and never flushed.
 class ExpandCleanup {
 public:
     ExpandCleanup() = default;
@@ -85,52 +55,57 @@ std::uint32_t ReadHeaderField() {
     return ReadLe32(bytes);
 }
 
-// Checks the header, decodes the stream into the output and flushes it.
-void ExpandStream() {
-    const std::int32_t expandedSize = ReadHzlHeader(ReadHeaderField, ExpandIo.inputPath);
-
+// Decodes the stream into the output and flushes it. A function of its own,
+// so that the compiler shapes the loop apart from the clean-up around it.
+void ExpandStream(std::int32_t expandedSize, const std::string& inputPath) {
     SetStartState();
-
-    // The decoder inlines both. After a failure the positions are not put
-    // back: the expansion is abandoned.
-    CheckedReader source;
+    // After a failure the positions are not given back: the expansion is
+    // abandoned.
     BufferedWriter sink;
-    const int unusedBits = LzhDecoding::LzhDecodeWith(expandedSize, source, sink);
-    source.GiveBack();
-    sink.GiveBack();
-    // Reading ahead into a missing byte is fine; using its bits is not.
-    if (unusedBits < 8 * source.MissingBytes()) {
-        throw UnexpectedEndOf(ExpandIo.inputPath);
-    }
-    if (sink.Taken() > expandedSize) {
-        throw DataPastExpandedSize(ExpandIo.inputPath);
-    }
+    DecodeHzlStream(expandedSize, BufferedReader(), sink, inputPath);
     std::uint16_t ignored = 0;
     sink(nullptr, 0, ignored);
     sink.GiveBack();
 }
 
-}  // namespace
-
-int DoExpandFile(const std::string& inputPath, const std::string& outputPath) {
+// Takes the buffers and opens the input, whose file cleanup closes.
+void OpenInput(const std::string& inputPath, const std::string& outputPath) {
     ExpandIo.inputPath = inputPath;
     ExpandIo.outputPath = outputPath;
     AllocIoBuffers();
-    ExpandIo.inputHandle = FileNotOpen;
-    ExpandIo.outputHandle = FileNotOpen;
-    ExpandCleanup cleanup;
-
     ExpandIo.inputHandle = FileOpenRead(inputPath);
     if (ExpandIo.inputHandle < 0) {
         throw InputNotFound(inputPath);
     }
+}
+
+}  // namespace
+
+int DoExpandFile(const std::string& inputPath, const std::string& outputPath) {
+    ExpandIo.inputHandle = FileNotOpen;
+    ExpandIo.outputHandle = FileNotOpen;
+    ExpandCleanup cleanup;
+    OpenInput(inputPath, outputPath);
     ExpandIo.outputHandle = FileCreate(outputPath);
     if (ExpandIo.outputHandle < 0) {
         throw OutputNotOpened(outputPath);
     }
-    ExpandStream();
+    ExpandStream(ReadHzlHeader(ReadHeaderField, inputPath), inputPath);
     cleanup.Complete();
     return 1;
+}
+
+void ExpandFileInto(const std::string& inputPath, const ExpandedBytesSink& sink) {
+    ExpandIo.inputHandle = FileNotOpen;
+    ExpandIo.outputHandle = FileNotOpen;
+    ExpandCleanup cleanup;
+    OpenInput(inputPath, "");
+    const std::int32_t expandedSize = ReadHzlHeader(ReadHeaderField, inputPath);
+    SetStartState();
+    SinkWriter writer(ExpandIo.outputBuffer.get(), 0, ToSink{&sink});
+    DecodeHzlStream(expandedSize, BufferedReader(), writer, inputPath);
+    Flush(writer);
+    cleanup.Complete();
 }
 
 int ExpandFile(const std::string& inputPath, const std::string& outputPath) {

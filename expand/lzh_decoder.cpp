@@ -1,7 +1,22 @@
 #include "lzh_decoder.h"
 
-#include "lzh_decode_loop.h"
+#include <new>
 
-int LzhDecode(std::int32_t expandedSize, ByteSource source, ByteSink sink) {
-    return LzhDecoding::LzhDecodeWith(expandedSize, source, sink);
+#include "expand_errors.h"
+
+namespace LzhDecoding {
+
+LzhTables AllocTables() {
+    LzhTables tables;
+    tables.window.reset(new (std::nothrow) std::uint8_t[WindowSize]);
+    if (tables.window) {
+        tables.tree.reset(new (std::nothrow) LzhTree);
+    }
+    // A window obtained without a tree goes with `tables`.
+    if (!tables.tree) {
+        throw NoMemoryForTables();
+    }
+    return tables;
 }
+
+}  // namespace LzhDecoding

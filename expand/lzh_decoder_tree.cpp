@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <utility>
 
-#include "expand_errors.h"
 #include "lzh_weight_search.h"
 
 namespace LzhDecoding {
@@ -25,6 +23,127 @@ void AdoptChildren(LzhTree& tree, unsigned node) {
     tree.parent[child < NodeCount ? child + 1 : SpareParent] = static_cast<std::uint16_t>(node);
 }
 
+unsigned MoveUp(LzhTree& tree, unsigned c, std::uint16_t k);
+
+// The upkeep of the derived tables (depth, walk, rootWalk, and nearRoot with
+// rootCode), below the model's steps.
+void SetDerivedTables(LzhTree& tree);
+void ExchangeContents(LzhTree& tree, unsigned c, unsigned l);
+
+}  // namespace
+
+void InitDecoderTree(LzhTree& tree) noexcept {
+    for (unsigned s = 0; s < SymbolCount; ++s) {
+        tree.freq[s] = 1;
+        tree.child[s] = static_cast<std::uint16_t>(NodeCount + s);
+        tree.parent[NodeCount + s] = static_cast<std::uint16_t>(s);
+    }
+    unsigned i = 0;
+    for (unsigned j = SymbolCount; j < NodeCount; ++j, i += 2) {
+        tree.freq[j] = static_cast<std::uint16_t>(tree.freq[i] + tree.freq[i + 1]);
+        tree.child[j] = static_cast<std::uint16_t>(i);
+        tree.parent[i] = static_cast<std::uint16_t>(j);
+        tree.parent[i + 1] = static_cast<std::uint16_t>(j);
+    }
+    for (unsigned n = NodeCount; n < tree.freq.size(); ++n) {
+        tree.freq[n] = Sentinel;
+    }
+    tree.parent[RootNode] = 0;
+    SetDerivedTables(tree);
+}
+
+void UpdateWithMoves(LzhTree& tree, unsigned node) noexcept {
+    std::size_t c = node;
+    unsigned above = tree.depth[c];
+    do {
+        std::uint16_t* const weight = &tree.freq[c];
+        const auto k = static_cast<std::uint16_t>(weight[0] + 1u);
+        if (k > weight[1]) {
+            c = MoveUp(tree, static_cast<unsigned>(c), k);
+            above = tree.depth[c];
+        } else {
+            weight[0] = k;
+        }
+        c = tree.parent[c];
+    } while (above-- != 0);
+}
+
+void RebuildDecoderTree(LzhTree& tree) noexcept {
+    // The leaves in their order, their weights halved (rounding up), which
+    // keeps them ordered.
+    std::array<std::uint16_t, SymbolCount> leafFreq;
+    std::array<std::uint16_t, SymbolCount> leafChild;
+    unsigned leaves = 0;
+    for (unsigned i = 0; i < NodeCount; ++i) {
+        if (tree.child[i] >= NodeCount) {
+            leafFreq[leaves] = static_cast<std::uint16_t>((tree.freq[i] + 1u) / 2u);
+            leafChild[leaves] = tree.child[i];
+            ++leaves;
+        }
+    }
+
+    // The plain model joins the two lowest nodes not yet joined and puts the
+    // new node above every node of equal weight: so the tree is the leaves
+    // and the new nodes merged by weight, a leaf first on a tie.
+    unsigned nextLeaf = 0;
+    unsigned nextJoin = 0;
+    for (unsigned n = 0; n < NodeCount; ++n) {
+        const bool joinReady = 2 * nextJoin + 1 < n;
+        const unsigned joinFreq = joinReady ? tree.freq[2 * nextJoin] + tree.freq[2 * nextJoin + 1] : 0;
+        if (nextLeaf < SymbolCount && (!joinReady || leafFreq[nextLeaf] <= joinFreq)) {
+            tree.freq[n] = leafFreq[nextLeaf];
+            tree.child[n] = leafChild[nextLeaf];
+            ++nextLeaf;
+        } else {
+            tree.freq[n] = static_cast<std::uint16_t>(joinFreq);
+            tree.child[n] = static_cast<std::uint16_t>(2 * nextJoin);
+            ++nextJoin;
+        }
+    }
+
+    for (unsigned n = 0; n < NodeCount; ++n) {
+        AdoptChildren(tree, n);
+    }
+    SetDerivedTables(tree);
+}
+
+namespace {
+
+// The node c, whose weight is to become k, changes places with the highest
+// node l that weighs less than k (the top of the run of c's old weight);
+// returns l, which now weighs k.
+unsigned MoveUp(LzhTree& tree, unsigned c, std::uint16_t k) {
+    // Among the next ScanWidth weights, those at or above k come last, so the
+    // lowest bit of the mask ends the run, mostly at the first look. A longer
+    // run, such as the starting tree's, is searched by halving.
+    const unsigned scanLimit = c + LongRunScans * ScanWidth;
+    unsigned l = c;
+    for (;;) {
+        const std::uint16_t* const next = &tree.freq[l + 1];
+        unsigned atOrAbove = 0;
+        // Written out, the compares need no branch of their own.
+#pragma GCC unroll 8
+        for (unsigned n = 0; n < ScanWidth; ++n) {
+            atOrAbove |= (next[n] >= k ? 1u : 0u) << n;
+        }
+        if (atOrAbove != 0) {
+            l += static_cast<unsigned>(__builtin_ctz(atOrAbove));
+            break;
+        }
+        l += ScanWidth;
+        if (l >= scanLimit) {
+            l = TopOfRunBelow(tree.freq.data(), l, k);
+            break;
+        }
+    }
+    tree.freq[c] = tree.freq[l];
+    tree.freq[l] = k;
+    ExchangeContents(tree, c, l);
+    return l;
+}
+
+// The upkeep of the derived tables.
+
 // Sets the depths of the nodes under node from its own.
 void SetDepthsUnder(LzhTree& tree, unsigned node) {
     std::array<std::uint16_t, NodeCount> pending;
@@ -43,8 +162,8 @@ void SetDepthsUnder(LzhTree& tree, unsigned node) {
     }
 }
 
-// Sets every node's depth from the tree as it stands: parents stand above
-// their children, so from the root down.
+// Sets every node's depth; parents stand above their children, so from the
+// root down.
 void SetAllDepths(LzhTree& tree) {
     tree.depth[RootNode] = 0;
     for (unsigned n = RootNode; n-- != 0;) {
@@ -65,6 +184,12 @@ void SetWalkOf(LzhTree& tree, unsigned node) {
     }
 }
 
+void SetAllWalks(LzhTree& tree) {
+    for (unsigned n = 0; n < NodeCount; ++n) {
+        SetWalkOf(tree, n);
+    }
+}
+
 // After the contents of a node have changed: the walk entry of its parent
 // that leads through it.
 void RefreshParentWalk(LzhTree& tree, unsigned node) {
@@ -72,8 +197,8 @@ void RefreshParentWalk(LzhTree& tree, unsigned node) {
 }
 
 // Marks node, at depth below the root and reached by code, and the nodes
-// under it down to RootBits below the root, as near the root, and sets the
-// `rootWalk` entries that they decide.
+// under it down to RootBits below the root, and sets the `rootWalk` entries
+// that they decide.
 void MarkNearRoot(LzhTree& tree, unsigned node, unsigned depth, unsigned code) {
     struct Visit {
         unsigned node;
@@ -117,7 +242,6 @@ void UnmarkNearRoot(LzhTree& tree, unsigned node) {
     }
 }
 
-// Sets `rootWalk`, `nearRoot` and `rootCode` from the tree as it stands.
 void SetRootWalk(LzhTree& tree) {
     tree.nearRoot.fill(0);
     const unsigned first = tree.child[RootNode];
@@ -125,9 +249,15 @@ void SetRootWalk(LzhTree& tree) {
     MarkNearRoot(tree, first + 1, 1, 1);
 }
 
-// Moves of nodes near the root: the contents of c and l change places, so
-// the marks under each and the `rootWalk` entries they decide are set afresh.
-// Each keeps its depth and code.
+// All four from the tree as it stands.
+void SetDerivedTables(LzhTree& tree) {
+    SetAllDepths(tree);
+    SetAllWalks(tree);
+    SetRootWalk(tree);
+}
+
+// Near the root, c and l exchange their children with the marks under each
+// set afresh; each keeps its own depth and code.
 [[gnu::noinline]] void SwapNearRoot(LzhTree& tree, unsigned c, unsigned l) {
     const unsigned depthC = tree.nearRoot[c];
     const unsigned depthL = tree.nearRoot[l];
@@ -148,37 +278,9 @@ void SetRootWalk(LzhTree& tree) {
     }
 }
 
-// The node c, whose weight is to become k, changes places with the highest
-// node l that weighs less than k, the top of the run that shared c's old
-// weight (the sentinel ends the scan); returns l, which now weighs k. A
+// A move's nodes c and l exchange their children, and every table follows. A
 // node's walk entries describe its own subtree, so they move with it.
-unsigned MoveUp(LzhTree& tree, unsigned c, std::uint16_t k) {
-    // The weights are ordered, so among the next few, those at or above k
-    // come last: the lowest of them in a mask ends the run, in most cases
-    // at the first look. A run longer than a few looks, such as those of
-    // the starting tree, is searched by halving instead.
-    const unsigned scanLimit = c + LongRunScans * ScanWidth;
-    unsigned l = c;
-    for (;;) {
-        const std::uint16_t* const next = &tree.freq[l + 1];
-        unsigned atOrAbove = 0;
-        // Written out, the compares need no branch of their own.
-#pragma GCC unroll 8
-        for (unsigned n = 0; n < ScanWidth; ++n) {
-            atOrAbove |= (next[n] >= k ? 1u : 0u) << n;
-        }
-        if (atOrAbove != 0) {
-            l += static_cast<unsigned>(__builtin_ctz(atOrAbove));
-            break;
-        }
-        l += ScanWidth;
-        if (l >= scanLimit) {
-            l = TopOfRunBelow(tree.freq.data(), l, k);
-            break;
-        }
-    }
-    tree.freq[c] = tree.freq[l];
-    tree.freq[l] = k;
+void ExchangeContents(LzhTree& tree, unsigned c, unsigned l) {
     if ((tree.nearRoot[c] | tree.nearRoot[l]) != 0) {
         SwapNearRoot(tree, c, l);
     } else {
@@ -199,111 +301,8 @@ unsigned MoveUp(LzhTree& tree, unsigned c, std::uint16_t k) {
         SetDepthsUnder(tree, c);
         SetDepthsUnder(tree, l);
     }
-    return l;
-}
-
-// Sets every node's walk entries from the tree as it stands.
-void SetAllWalks(LzhTree& tree) {
-    for (unsigned n = 0; n < NodeCount; ++n) {
-        SetWalkOf(tree, n);
-    }
 }
 
 }  // namespace
-
-void InitDecoderTree(LzhTree& tree) noexcept {
-    for (unsigned s = 0; s < SymbolCount; ++s) {
-        tree.freq[s] = 1;
-        tree.child[s] = static_cast<std::uint16_t>(NodeCount + s);
-        tree.parent[NodeCount + s] = static_cast<std::uint16_t>(s);
-    }
-    unsigned i = 0;
-    for (unsigned j = SymbolCount; j < NodeCount; ++j, i += 2) {
-        tree.freq[j] = static_cast<std::uint16_t>(tree.freq[i] + tree.freq[i + 1]);
-        tree.child[j] = static_cast<std::uint16_t>(i);
-        tree.parent[i] = static_cast<std::uint16_t>(j);
-        tree.parent[i + 1] = static_cast<std::uint16_t>(j);
-    }
-    for (unsigned n = NodeCount; n < tree.freq.size(); ++n) {
-        tree.freq[n] = Sentinel;
-    }
-    tree.parent[RootNode] = 0;
-    SetAllDepths(tree);
-    SetAllWalks(tree);
-    SetRootWalk(tree);
-}
-
-void RebuildDecoderTree(LzhTree& tree) noexcept {
-    // The leaves in their order, their weights halved (rounding up), which
-    // keeps them ordered.
-    std::array<std::uint16_t, SymbolCount> leafFreq;
-    std::array<std::uint16_t, SymbolCount> leafChild;
-    unsigned leaves = 0;
-    for (unsigned i = 0; i < NodeCount; ++i) {
-        if (tree.child[i] >= NodeCount) {
-            leafFreq[leaves] = static_cast<std::uint16_t>((tree.freq[i] + 1u) / 2u);
-            leafChild[leaves] = tree.child[i];
-            ++leaves;
-        }
-    }
-
-    // The plain model joins the two lowest nodes not yet joined, 2m and
-    // 2m + 1 for the m-th new node, and puts the new node above every node
-    // of equal weight, which is above both. The new nodes come in the order
-    // of their weights, so the tree is the leaves and the new nodes merged
-    // in order of weight, a leaf first where the two weigh the same. The
-    // m-th new node can be placed once both its children are.
-    unsigned nextLeaf = 0;
-    unsigned nextJoin = 0;
-    for (unsigned n = 0; n < NodeCount; ++n) {
-        const bool joinReady = 2 * nextJoin + 1 < n;
-        const unsigned joinFreq = joinReady ? tree.freq[2 * nextJoin] + tree.freq[2 * nextJoin + 1] : 0;
-        if (nextLeaf < SymbolCount && (!joinReady || leafFreq[nextLeaf] <= joinFreq)) {
-            tree.freq[n] = leafFreq[nextLeaf];
-            tree.child[n] = leafChild[nextLeaf];
-            ++nextLeaf;
-        } else {
-            tree.freq[n] = static_cast<std::uint16_t>(joinFreq);
-            tree.child[n] = static_cast<std::uint16_t>(2 * nextJoin);
-            ++nextJoin;
-        }
-    }
-
-    for (unsigned n = 0; n < NodeCount; ++n) {
-        AdoptChildren(tree, n);
-    }
-    SetAllDepths(tree);
-    SetAllWalks(tree);
-    SetRootWalk(tree);
-}
-
-void UpdateWithMoves(LzhTree& tree, unsigned node) noexcept {
-    std::size_t c = node;
-    unsigned above = tree.depth[c];
-    do {
-        std::uint16_t* const weight = &tree.freq[c];
-        const auto k = static_cast<std::uint16_t>(weight[0] + 1u);
-        if (k > weight[1]) {
-            c = MoveUp(tree, static_cast<unsigned>(c), k);
-            above = tree.depth[c];
-        } else {
-            weight[0] = k;
-        }
-        c = tree.parent[c];
-    } while (above-- != 0);
-}
-
-LzhTables AllocTables() {
-    LzhTables tables;
-    tables.window.reset(new (std::nothrow) std::uint8_t[WindowSize]);
-    if (tables.window) {
-        tables.tree.reset(new (std::nothrow) LzhTree);
-    }
-    if (!tables.window || !tables.tree) {
-        tables.window.reset();
-        throw NoMemoryForTables();
-    }
-    return tables;
-}
 
 }  // namespace LzhDecoding

@@ -2,25 +2,14 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 
 #include "lzh_format.h"
 
-// The decoder's form of the adaptive Huffman model. It holds the tree of the
-// packer's plain model (pack/plain_model.h), changed by exactly the same
-// steps, plus a table that lets a decode step go down two levels of the tree
-// with one lookup, and one for the first RootBits levels from the root.
-//
-// Contract:
-// - `InitDecoderTree` gives the starting tree; `UpdateDecoderTree` runs
-//   after every decoded symbol with that symbol's leaf code (NodeCount +
-//   symbol), and rebuilds first when the root weight has reached
-//   `RebuildFreq`.
-// - Between updates, `freq`, `parent` and `child` are those of the plain
-//   model after the same symbols, and `depth`, `walk`, `rootWalk`,
-//   `nearRoot` and `rootCode` match `child` (see below).
-// - A leaf code passed to `UpdateDecoderTree` must be NodeCount..NodeCount +
-//   313.
+// The decoder's form of the adaptive Huffman model, shared with the packer's
+// symbol writer: `freq`, `parent` and `child` change exactly as the plain
+// model's (pack/plain_model.h), and the derived tables `depth`, `walk`,
+// `rootWalk` and `nearRoot` with `rootCode` follow `child`, so that a decode
+// step goes down two levels, or the first RootBits, with one lookup.
 namespace LzhDecoding {
 
 // Marks a `walk` entry whose first step already reaches a leaf.
@@ -50,24 +39,19 @@ struct LzhTree {
     // First child of an internal node; for a leaf, NodeCount + its symbol.
     std::array<std::uint16_t, NodeCount> child;
     // Levels below the root of each node (the root's is 0), so that a walk
-    // up counts its levels: its end is then known before its last parent
-    // is loaded. A move nearly always swaps nodes of one depth; only when
-    // the two differ do the nodes under them get theirs afresh.
+    // up knows its end before its last parent is loaded.
     std::array<std::uint8_t, NodeCount> depth;
-    // Two steps down from node n, taking bit b second: walk[2n + b] is
-    // child[child[n] + b] when n is internal, and child[n] | OneStepFlag
-    // when n is a leaf (the second bit is then not part of the code). So
-    // from a node whose first child is f, walk[2f + (two next bits)] is the
-    // `child` value two levels down, or the leaf reached one level down.
+    // walk[2n + b] is child[child[n] + b] for an internal node n, and
+    // child[n] | OneStepFlag for a leaf: from a node whose first child is f,
+    // walk[2f + next two bits] is the `child` value two levels down, or the
+    // leaf one level down.
     std::array<std::uint16_t, 2 * NodeCount> walk;
-    // RootBits steps down from the root, taking the bits of the index first
-    // to last: the `child` value of the node reached, or the leaf reached
-    // before, with the number of bits that takes from RootTakenShift on.
+    // RootBits steps down from the root along the index's bits: the `child`
+    // value reached, or the leaf reached before, with the bits taken from
+    // RootTakenShift on.
     std::array<std::uint16_t, 1u << RootBits> rootWalk;
     // For the nodes down to RootBits below the root, which alone decide
-    // rootWalk: the depth (1..RootBits; 0 for any other node) and the bits
-    // of the code that leads to it. When a move changes one of them, the
-    // entries below it are set afresh.
+    // rootWalk: the depth (0 for any other node) and the code leading there.
     std::array<std::uint8_t, NodeCount> nearRoot;
     std::array<std::uint8_t, NodeCount> rootCode;
 };
@@ -80,14 +64,12 @@ void InitDecoderTree(LzhTree& tree) noexcept;
 // leaves in their present order.
 void RebuildDecoderTree(LzhTree& tree) noexcept;
 
-// The rest of an update from node on, once that node's weight plus one would
-// pass the node above it in the order: the update with its moves, out of
-// line.
+// The rest of an update from node on, once a node must move: out of line.
 void UpdateWithMoves(LzhTree& tree, unsigned node) noexcept;
 
-// Adds one to the weight of the leaf and of each node above it, moving nodes
-// so that the weights stay ordered; rebuilds first when the root weight has
-// reached RebuildFreq.
+// Adds one to the weight of the leaf (NodeCount + symbol) and of each node
+// above it, moving nodes so that the weights stay ordered; rebuilds first
+// when the root weight has reached RebuildFreq.
 inline void UpdateDecoderTree(LzhTree& tree, unsigned leafCode) {
     if (tree.freq[RootNode] == RebuildFreq) {
         RebuildDecoderTree(tree);
@@ -107,26 +89,5 @@ inline void UpdateDecoderTree(LzhTree& tree, unsigned leafCode) {
         c = tree.parent[c];
     } while (above-- != 0);
 }
-
-// The decoder's tables for one decode: the window and the tree.
-struct LzhTables {
-    std::unique_ptr<std::uint8_t[]> window;
-    std::unique_ptr<LzhTree> tree;
-};
-
-// The window is one run of memory rather than a ring of RingSize bytes: the
-// RingSize bytes written last stand right before the write position, so that
-// no copy wraps. The write position moves on until fewer than WindowRoom
-// bytes are left after it; then the last RingSize bytes move back to the
-// start.
-constexpr std::size_t WindowSize = 4 * RingSize;
-// Room for a whole match after the write position, in pieces of 16 bytes.
-constexpr std::size_t WindowRoom = 64;
-static_assert(WindowRoom >= MaxMatch && WindowRoom % 16 == 0);
-
-// Obtains the window, then the tree, without throwing, so that a shortage
-// gets this subsystem's own message: raises ElzhException "Cannot get memory
-// for dictionary tables" (after giving back the window) when either fails.
-LzhTables AllocTables();
 
 }  // namespace LzhDecoding

@@ -9,8 +9,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "lzh_decoder.h"
-#include "lzh_format.h"
 
 void Require(bool condition, const char* what) {
     if (!condition) {
@@ -73,47 +71,4 @@ int NextDescriptor() {
     Require(descriptor >= 0, "/dev/null can be opened");
     close(descriptor);
     return descriptor;
-}
-
-namespace {
-
-// The memory behind DecodeInMemory's callbacks, which take no context.
-const std::uint8_t* streamNext = nullptr;
-const std::uint8_t* streamEnd = nullptr;
-MemoryDecode* decoding = nullptr;
-
-void MemorySource(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount) {
-    Require(count == 1, "the decoder asks for one byte at a time");
-    if (streamNext < streamEnd) {
-        *buffer = *streamNext++;
-        actualCount = 1;
-    } else {
-        ++decoding->missingBytes;
-        actualCount = 0;
-    }
-}
-
-void MemorySink(const std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount) {
-    Require(count == 1, "the decoder gives one byte at a time");
-    decoding->output.push_back(*buffer);
-    actualCount = count;
-}
-
-}  // namespace
-
-MemoryDecode DecodeInMemory(const std::uint8_t* stream, std::size_t size, std::int32_t expandedSize) {
-    MemoryDecode decode;
-    if (expandedSize > 0) {
-        decode.output.reserve(static_cast<std::size_t>(expandedSize) + MaxMatch);
-    }
-    streamNext = stream;
-    streamEnd = stream + size;
-    decoding = &decode;
-    decode.unusedBits = LzhDecode(expandedSize, MemorySource, MemorySink);
-    decoding = nullptr;
-    return decode;
-}
-
-bool UsedMissingBits(const MemoryDecode& decode) {
-    return decode.unusedBits < 8 * decode.missingBytes;
 }

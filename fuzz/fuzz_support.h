@@ -25,19 +25,3 @@ bool FileExists(const std::string& path);
 // The descriptor number that the next open will get; a run that leaks a
 // descriptor moves it up.
 int NextDescriptor();
-
-// What LzhDecode did with a stream held in memory.
-struct MemoryDecode {
-    Bytes output;
-    // Requests that found the stream used up.
-    int missingBytes = 0;
-    // LzhDecode's result: bits fetched ahead and not used.
-    int unusedBits = 0;
-};
-
-MemoryDecode DecodeInMemory(const std::uint8_t* stream, std::size_t size, std::int32_t expandedSize);
-
-// Whether the decode used bits of bytes the stream does not hold, by the
-// rule that the expansion operation applies: a missing byte is harmless
-// while all its 8 bits are still unused.
-bool UsedMissingBits(const MemoryDecode& decode);

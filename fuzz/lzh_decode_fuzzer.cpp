@@ -1,15 +1,11 @@
-// Feeds arbitrary bit streams to the decoder: it must stay inside its tables
-// and window, produce nothing for a size of 0 or less, and otherwise stop
-// after at least the size and at most MaxMatch - 1 bytes past it.
-//
-// Input: a compressed payload file, so that the expansion target's inputs and
-// the fixtures serve here as they are. A run costs time in proportion to the
-// size decoded, so the header's size is taken as it stands only where the
-// stream could well expand to it; any larger value is folded into the range
-// up to the stream's own length. Large sizes thus need long inputs, which
-// libFuzzer makes rarely, and most runs stay short.
+// Feeds arbitrary streams, as compressed payload files, to the decoder: it
+// must stay inside its tables and window, produce nothing for a size of 0 or
+// less, and otherwise stop after at least the size and at most MaxMatch - 1
+// bytes past it. A run costs time with the size decoded, so a size beyond what
+// the stream could well expand to is folded into the range up to its length.
 #include <cstdint>
 
+#include "expand_file.h"
 #include "fuzz_support.h"
 #include "hzl_container.h"
 #include "lzh_format.h"

@@ -7,9 +7,8 @@ bool ToExactAnsi(const std::wstring& wide, unsigned codePage, std::string& ansi)
     const int length = static_cast<int>(wide.size());
     // Where the ANSI code page is UTF-8 (the "worldwide language support"
     // option), WideCharToMultiByte refuses WC_NO_BEST_FIT_CHARS and a default
-    // character flag; every character has a UTF-8 form, and
-    // WC_ERR_INVALID_CHARS refuses the one thing that has none, a lone
-    // surrogate.
+    // character flag; every character but a lone surrogate has a UTF-8
+    // form, and WC_ERR_INVALID_CHARS refuses that.
     if (codePage == CP_UTF8) {
         const int size = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.c_str(), length, nullptr, 0,
                                              nullptr, nullptr);

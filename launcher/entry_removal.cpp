@@ -1,10 +1,14 @@
 #include "entry_removal.h"
 
-#include <cstdint>
 #include <vector>
 
+#include <windows.h>
+
+#include "folder_listing.h"
 #include "handle_guard.h"
+#include "link_detection.h"
 #include "sharing_retry.h"
+#include "wide_path_text.h"
 
 namespace {
 
@@ -18,25 +22,6 @@ struct DispositionInfoExRecord {
     DWORD flags;
 };
 
-bool IsReparsePoint(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
-
-std::wstring NameOf(const std::wstring& path) { return path.substr(path.find_last_of(L'\\') + 1); }
-
-// The path with the dots and spaces that end any of its names dropped. Wine
-// gives real paths without some of them, the last name's and others.
-std::wstring LooseForm(const std::wstring& path) {
-    std::wstring loose;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = path.find(L'\\', start);
-        const std::wstring name = path.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
-        loose += name.substr(0, name.find_last_not_of(L". ") + 1);
-        if (end == std::wstring::npos) return loose;
-        loose += L'\\';
-        start = end + 1;
-    }
-}
-
 void SetAttributes(HANDLE file, DWORD attributes) {
     FILE_BASIC_INFO basic = {};
     basic.FileAttributes = attributes;
@@ -49,13 +34,10 @@ bool MarkForDeletion(HANDLE entry) {
     return SetFileInformationByHandle(entry, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
 }
 
-// Deletes the entry open as entry, whose information is info. Where the
-// system has it (Windows 10 1809 and later), the name goes at once even
-// while a scanner holds the file with delete sharing, and a read-only file
-// goes as it is. Elsewhere a read-only file has its flag cleared first,
-// through a handle of its own; as the flag belongs to the file and not to
-// the name, it is set back once the name is marked where the file has other
-// names, and wherever the mark fails.
+// Deletes the entry open as entry: at once, read-only or not, where the
+// system can (Windows 10 1809 on). Elsewhere a read-only flag is cleared
+// first and set back where the mark fails or the file keeps other names,
+// as the flag is the file's, not the name's.
 bool DeleteOpenEntry(HANDLE entry, const std::wstring& path, const BY_HANDLE_FILE_INFORMATION& info) {
     DispositionInfoExRecord posix = {DispositionDelete | DispositionPosixSemantics | DispositionIgnoreReadOnly};
     if (SetFileInformationByHandle(entry, DispositionInfoEx, &posix, sizeof posix)) return true;
@@ -81,49 +63,10 @@ bool DeleteOpenEntry(HANDLE entry, const std::wstring& path, const BY_HANDLE_FIL
 
 }  // namespace
 
-bool ListFolderByHandle(HANDLE folder, std::vector<FolderEntry>& entries) {
-    // Aligned for the records in it.
-    std::vector<std::uint64_t> buffer(8 * 1024);
-    for (auto kind = FileIdBothDirectoryRestartInfo;; kind = FileIdBothDirectoryInfo) {
-        if (!GetFileInformationByHandleEx(folder, kind, buffer.data(),
-                                          static_cast<DWORD>(buffer.size() * sizeof buffer[0])))
-            return GetLastError() == ERROR_NO_MORE_FILES;
-        const auto* record = reinterpret_cast<const std::uint8_t*>(buffer.data());
-        for (;;) {
-            const auto* info = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(record);
-            const std::wstring name(info->FileName, info->FileNameLength / sizeof(wchar_t));
-            if (name != L"." && name != L"..") entries.push_back({name, info->FileAttributes});
-            if (info->NextEntryOffset == 0) break;
-            record += info->NextEntryOffset;
-        }
-    }
-}
-
-std::wstring PathIn(const std::wstring& folder, const std::wstring& name) {
-    return (!folder.empty() && folder.back() == L'\\' ? folder : folder + L'\\') + name;
-}
-
-std::wstring FinalPath(HANDLE handle) {
-    const DWORD size = GetFinalPathNameByHandleW(handle, nullptr, 0, FILE_NAME_NORMALIZED);
-    if (size == 0) return std::wstring();
-    std::wstring path(size, L'\0');
-    const DWORD length = GetFinalPathNameByHandleW(handle, &path[0], size, FILE_NAME_NORMALIZED);
-    if (length == 0 || length >= size) return std::wstring();
-    path.resize(length);
-    return path;
-}
-
-bool IsLinked(HANDLE entry, DWORD attributes, const std::wstring& folderFinalPath, const std::wstring& name) {
-    if (IsReparsePoint(attributes)) return true;
-    const std::wstring entryPath = FinalPath(entry);
-    if (folderFinalPath.empty() || entryPath.empty()) return false;
-    const std::wstring ownPath = LooseForm(PathIn(folderFinalPath, name));
-    return CompareStringOrdinal(LooseForm(entryPath).c_str(), -1, ownPath.c_str(), -1, TRUE) != CSTR_EQUAL;
-}
-
 Removal RemoveEntry(const std::wstring& path, const std::wstring& folderFinalPath, std::wstring& stoppedAt) {
     stoppedAt = path;
     Attempt opened = Attempt::Failed;
+    // Sharing no deletion: a folder stays where it is while it is emptied.
     const HandleGuard entry(OpenExistingWhileInUse(path, DELETE | FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY,
                                                    FILE_SHARE_READ | FILE_SHARE_WRITE,
                                                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, opened));

@@ -10,11 +10,11 @@
 // creation elsewhere.
 
 // Creates the entry `name` (one name, no backslash) new in the folder open
-// as `folder`, a folder when `directory` is true, with the given
-// descriptor, access and sharing, and returns its handle; on failure
+// as `folder`, a folder when `directory` is true, with the given descriptor,
+// access and sharing, and returns its handle; on failure
 // INVALID_HANDLE_VALUE, with GetLastError's code. No reparse point is
-// followed: OBJ_DONT_REPARSE where the system takes it (Windows 10 1607 and
-// later), FILE_OPEN_REPARSE_POINT always, and an entry that the handle
-// shows as a reparse point is refused (ERROR_REPARSE_ATTRIBUTE_CONFLICT).
+// followed: OBJ_DONT_REPARSE where the system takes it (Windows 10 1607 on),
+// FILE_OPEN_REPARSE_POINT always, and an entry that shows as one is refused
+// (ERROR_REPARSE_ATTRIBUTE_CONFLICT).
 HANDLE CreateInFolder(HANDLE folder, const std::wstring& name, bool directory, PSECURITY_DESCRIPTOR descriptor,
                       DWORD access, DWORD sharing);

@@ -15,9 +15,9 @@ struct ResourceBytes {
 // EResNotFound when there is none or it cannot be loaded.
 ResourceBytes FindResourceBytes(const std::string& type, const std::string& name);
 
-// Writes the whole resource into the new file open as `file` (the handle
-// that created it), in one write straight from the image. `path` names the
-// file for the failure texts: EFCreateError when `file` is
-// INVALID_HANDLE_VALUE (the file could not be created), EWriteError when
-// the write fell short (the file keeps what was written).
+// Writes the whole resource, in one write straight from the image, into the
+// new file open as `file` (the handle that created it). Raises EFCreateError
+// naming `path` when `file` is INVALID_HANDLE_VALUE (it could not be
+// created), EWriteError when the write fell short (the file keeps what was
+// written).
 void SaveResourceToFile(const ResourceBytes& resource, HANDLE file, const std::string& path);

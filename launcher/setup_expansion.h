@@ -10,15 +10,11 @@
 // written from it and the check of that file use the same bytes, and the
 // compressed file in the folder is never read back.
 
-// What the compressed payload file held in `packed` expands to. It takes
-// and refuses what the expansion of a file (DoExpandFile) takes and
-// refuses, with the same texts, which name `name`: a header that cannot be
-// read or is not one, a stream cut short, a last match past the size.
+// What the compressed payload file held in `packed` expands to (ExpandBytes),
+// with the texts of the expansion of a file naming `name`.
 std::vector<std::uint8_t> ExpandedBytes(const ResourceBytes& packed, const std::string& name);
 
-// Writes `program` into the new file of the working folder `name` through
-// the handle that created it. A file that cannot be created raises
-// ELzrw1Exception "Outputfile ... can not be opened"; a write that fails or
-// falls short deletes the file and raises "ERROR WRITING TO", as the
-// expansion of a file does.
+// Writes `program` into the working folder's new file `name` through the
+// handle that created it, failing as the expansion of a file does: "Outputfile
+// ... can not be opened", or "ERROR WRITING TO" after deleting the file.
 void SaveSetupProgram(const std::vector<std::uint8_t>& program, const std::string& name);

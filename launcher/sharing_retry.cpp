@@ -2,14 +2,11 @@
 
 namespace {
 
-// The pauses start short, as most scans of a file of the set end within a
-// fraction of a second, and double up to a second, so that a scan of the
-// whole set on a busy machine is waited out with few attempts. They end
-// after about 10 seconds in all (13 retries, 9.55 s): the launcher shows
-// nothing while it waits, and a user who has seen nothing for longer takes
-// it for hung. A scanner that holds a file for longer (up to its own limit
-// of most of a minute) has found something in it, and then the run ends in
-// the box that names the file.
+// The pauses start short, as most scans of a file end within a fraction of
+// a second, and double up to a second, to wait out a scan of the whole set
+// in few attempts. They stop at 10 s in all (13 retries, 9.55 s), as the
+// launcher shows nothing meanwhile and would look hung; a scanner that holds
+// a file longer has found something in it, and the box names the file.
 constexpr DWORD FirstPause = 50;
 constexpr DWORD LongestPause = 1000;
 constexpr DWORD PauseBudget = 10000;

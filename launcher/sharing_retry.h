@@ -5,11 +5,10 @@
 #include <windows.h>
 
 // Calls that another process's handle makes fail for a moment, tried again.
-// Scanners that work from user mode open a file just written, or one about
-// to be opened, for as long as a scan takes, sometimes without sharing; a
-// call that meets such a handle fails with ERROR_SHARING_VIOLATION (or,
-// within a locked range, ERROR_LOCK_VIOLATION) and succeeds once the handle
-// is closed. Every other failure stands at once.
+// A user-mode scanner may hold a file just written or about to be opened,
+// without sharing, for as long as its scan takes: calls then fail with
+// ERROR_SHARING_VIOLATION (ERROR_LOCK_VIOLATION in a locked range) until it
+// closes the handle. Every other failure stands at once.
 
 // What one attempt came to.
 enum class Attempt { Done, InUse, Failed };

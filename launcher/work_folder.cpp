@@ -7,13 +7,16 @@
 #include <sddl.h>
 
 #include "entry_removal.h"
+#include "folder_listing.h"
 #include "handle_guard.h"
 #include "launcher_errors.h"
+#include "link_detection.h"
 #include "path_text.h"
 #include "relative_create.h"
 #include "security_descriptors.h"
 #include "sharing_retry.h"
 #include "temp_folder.h"
+#include "wide_path_text.h"
 #include "wide_text.h"
 
 namespace {
@@ -88,11 +91,10 @@ bool OnlyTrustedCanChange(HANDLE folder) {
     return !changeable;
 }
 
-// Whether the program `name` of the folder runs: a running image cannot be
-// deleted, and a probe that marks it for deletion and takes the mark back
-// tells. Nothing is changed. A program that another process still holds
-// after the retries cannot be removed either, and the removal's failure is
-// raised at once.
+// Whether the folder's program `name` runs: a running image cannot be
+// deleted, so marking it for deletion and taking the mark back tells, with
+// nothing changed. One that another process holds past the retries cannot
+// be removed either, and that failure is raised at once.
 bool WorkProgramRuns(const std::string& name) {
     Attempt opened = Attempt::Failed;
     const HandleGuard program(OpenExistingWhileInUse(ExtendedFilePath(name), DELETE | FILE_READ_ATTRIBUTES,

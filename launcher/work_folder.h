@@ -6,21 +6,17 @@
 
 #include <windows.h>
 
-// The working folder and the trust the launcher puts in it, in the order
-// the steps run. The launcher runs elevated. Before anything is written,
-// the temporary folder is opened and refused when a party other than the
-// user, Administrators and SYSTEM could change it. The folder is made fresh
-// for each run, relative to that handle, and it and each file are created
-// with their final descriptor (security_descriptors.h), so that no process
-// of the user can ever open anything inside for a change. The handle that
-// made the folder pins it (no delete sharing, neither write nor WRITE_DAC):
-// it can be neither renamed nor removed while the handle is held. Each file
-// is created relative to the pin and written, and checked, through the
-// handle that created it. At the launch the pin goes to the started setup
-// program, so that it lasts as long as that program does.
-//
-// The path is given once, as the ANSI text that the shell and the failure
-// texts use; the folder's own calls go through its extended wide form.
+// The elevated launcher's working folder, in the order its steps run.
+// Nothing is written until the temporary folder, opened, proves changeable
+// by no one but the user, Administrators and SYSTEM. The folder is made
+// fresh relative to that handle, and it and each file get their final
+// descriptor at creation (security_descriptors.h), so no process of the user
+// can open anything inside for a change. The handle that made the folder
+// pins it against renaming and removal (no delete sharing, no write or
+// WRITE_DAC access) and passes to the setup program at the launch; each file
+// is created relative to the pin, and written and checked through its own
+// handle. The path is given once, as the ANSI text of the shell and the
+// failure texts; the folder's own calls use its extended wide form.
 
 // Takes the working folder's path, without a trailing backslash.
 void SetWorkFolder(const std::string& path);
@@ -29,25 +25,21 @@ void SetWorkFolder(const std::string& path);
 const std::string& WorkFolderPath();
 std::string WorkFilePath(const std::string& name);
 
-// Makes the temporary folder's missing parents, opens it (links in its own
-// path followed) and refuses it, before anything else is touched, with
-// EOSError "Der temporäre Ordner ... ist nicht vor Änderungen durch andere
-// geschützt" when another party could change it (OthersCanChange), or when
-// it lies on a volume that keeps no descriptors (FAT, exFAT), on a network
-// share or anywhere but a local fixed disk. Then removes a folder left by
-// an earlier run, with everything in it, and makes the folder anew with its
-// descriptor, relative to the temporary folder's handle, and pins it. The
-// folder's `program` goes first: while it runs, EOSError "Die Installation
-// wird bereits ausgeführt" is raised with nothing touched. A link in or as
-// the folder raises EOSError "Kann ... nicht entfernen" naming it, and
-// anything else that cannot be removed "Kann den Arbeitsordner ... nicht
-// entfernen"; nothing is written then, and so it is for an entry that
-// another process still holds after the retries (sharing_retry.h). A
-// folder that the system refuses to create with Administrators as its
-// owner (a process that is not elevated) raises EOSError "Kann ... nicht
-// schützen". A temporary folder that cannot be opened, a file standing
-// where the folder should be and a folder that cannot be made for another
-// reason are left for the first file's creation to report.
+// Makes the temporary folder's missing parents and opens it (links in its
+// path followed). Before anything else is touched, EOSError "Der temporäre
+// Ordner ... ist nicht vor Änderungen durch andere geschützt" refuses it
+// when another party could change it (OthersCanChange) or it is not on a
+// local fixed disk whose volume keeps descriptors (not FAT, exFAT or a
+// share). Then removes an earlier run's folder, its `program` first, and
+// makes and pins the folder anew. EOSError, with nothing written:
+// - "Die Installation wird bereits ausgeführt" while `program` runs;
+// - "Kann ... nicht entfernen", naming a link in or as the folder;
+// - "Kann den Arbeitsordner ... nicht entfernen" for anything else that
+//   cannot be removed, also an entry held past the retries (sharing_retry.h);
+// - "Kann ... nicht schützen" when the system refuses Administrators as the
+//   owner (the process is not elevated).
+// A temporary folder that cannot be opened, a file in the folder's place or
+// another failure to make it is left for the first file's creation to report.
 void MakeWorkFolderFresh(const std::string& program);
 
 // Creates the file `name` new in the pinned folder, with its descriptor,

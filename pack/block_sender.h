@@ -12,16 +12,15 @@
 #include "symbol_writer.h"
 
 // Sends the best effort's blocks one behind their parse: block b is priced
-// with the costs that the model had once block b - 2 was sent, so that
-// block b - 1 may be sent while block b is parsed. With `threaded`, the
-// sending runs on a thread of its own (unless the system cannot start one);
-// without, on the caller's, between the parses. The stream is the same
-// either way.
+// with the costs after block b - 2 was sent, so that block b - 1 may be sent
+// while b is parsed. With `threaded` the sending runs on a thread of its own
+// (where one can be started), else on the caller's between the parses; the
+// stream is the same.
 //
-// For each block in turn the caller calls Begin, fills the steps it
-// returns, priced with Costs(), and calls Hand; after the last, Finish. A
-// failure of the sending (of the output) comes out of the next of these
-// calls unchanged, and the thread has ended when the sender is destroyed.
+// For each block the caller calls Begin, fills the steps priced with
+// Costs(), and calls Hand; after the last, Finish. A failure of the sending
+// (the output's) comes out of the next of these calls unchanged; the thread
+// has ended when the sender is destroyed.
 class BlockSender {
 public:
     BlockSender(SymbolWriter& symbols, bool threaded);

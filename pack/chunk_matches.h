@@ -8,22 +8,17 @@
 #include "input_chunks.h"
 #include "match_tree.h"
 
-// The matches found at every position of the chunks in reach of the best
-// effort's parser, a chunk at a time, each in a slot of its own (chunk n in
-// slot n % slots). It takes no lock: which chunks are searched and which
-// are read at a time is left to the ChunkPipeline, whose rules keep a slot
+// The best effort's matches at every position, a chunk at a time, chunk n
+// in slot n % slots. It takes no lock: the ChunkPipeline's rules keep a slot
 // from being searched while it is read.
 //
-// Each chunk is searched on its own: the tree starts afresh a window's
-// length before the chunk and enters those positions first, so that the
-// matches do not depend on which tree searched which chunk before. Within a
-// chunk, where the longest match found reaches `niceLength` or more, the
-// positions that it covers are entered unsearched and offer no matches: such
-// a match is taken as it stands.
+// Each chunk is searched with a tree started afresh a window's length before
+// it, so its matches do not depend on which tree searched what before. Where
+// the longest match found reaches `niceLength`, the positions it covers are
+// entered unsearched and offer none: the parser takes such a match whole.
 //
-// It has cache lines of its own, apart from the parser's state that is
-// written at every step, as the searching thread reads it at every
-// position.
+// Aligned to keep it off the cache lines of the parser's state, which is
+// written at every step while the search reads this at every position.
 class alignas(64) ChunkMatches {
 public:
     // Positions searched together.

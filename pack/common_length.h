@@ -5,11 +5,10 @@
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "CommonLength loads words little-endian");
 
-// How many of the first `limit` bytes at `a` and `b` agree, from `known`
-// on (the bytes before it are known to agree). Compares eight bytes at a
-// time while at least eight remain; in the first pair of words that differ,
-// the lowest set bit of their XOR lies in the first differing byte, as the
-// words are loaded little-endian on the machines the packer runs on.
+// How many of the first `limit` bytes at `a` and `b` agree, the first
+// `known` of them known to. Compares eight bytes at a time while eight
+// remain: loaded little-endian, the lowest set bit of two differing words'
+// XOR lies in their first differing byte.
 inline int CommonLength(const std::uint8_t* a, const std::uint8_t* b, int known, int limit) {
     int length = known;
     while (length + 8 <= limit) {

@@ -26,12 +26,11 @@ struct ChunkBytes {
     const std::uint8_t* At(std::size_t position) const { return bytes + (position - first); }
 };
 
-// The input read chunk by chunk, so that no more of it is held than the
-// chunks in work need, whatever its size. Chunk n covers `chunkLength`
-// positions from WindowPreset + n * chunkLength on and is held in slot
-// n % slots with the window's length of positions before it (the preset
-// spaces, for the first) and `after` positions past it, as far as the input
-// reaches.
+// The input read chunk by chunk, so that only the chunks in work are held,
+// whatever its size. Chunk n covers `chunkLength` positions from
+// WindowPreset + n * chunkLength on, held in slot n % slots with the
+// window's length before it (the preset spaces, for the first) and `after`
+// positions past it, as far as the input reaches.
 class InputChunks {
 public:
     InputChunks(ByteInput input, std::size_t size, std::size_t chunkLength, std::size_t after, std::size_t slots);

@@ -107,11 +107,11 @@ LazyParser::Candidate LazyParser::Find(std::size_t position) {
     return best;
 }
 
-// A search looks at no more than ChainDepth positions of a chain, newest
-// first, and at the newest position of a three-byte hash. Where the
-// positions to enter start with a run of one byte value, as the window's
-// preset spaces do, all but its last ChainDepth positions with four bytes of
-// the run, and their links, are thus never reached: entering starts there.
+// A search walks at most ChainDepth positions of a chain, newest first, and
+// looks at the newest of a three-byte hash. Where the positions to enter
+// start with a run of one byte value (the preset spaces), only the last
+// ChainDepth positions with four bytes of the run can be reached, so
+// entering starts there.
 std::size_t LazyParser::FirstToEnter(std::size_t from, std::size_t start) const {
     std::size_t run = from;
     while (run < start && bytes_[run] == bytes_[from]) {

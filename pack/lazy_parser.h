@@ -9,25 +9,22 @@
 #include "position_table.h"
 #include "symbol_writer.h"
 
-// Chooses steps one at a time with a look at the next position ("lazy"
-// matching): at each position the match that saves the most bits over
-// sending its bytes as literals, found by a bounded walk of hash chains, or
-// a literal when there is none, or when the next position offers a match
-// that saves more. About twice as fast as OptimalParser, at the price of a
-// larger output.
+// Chooses steps one at a time, looking one position ahead ("lazy"
+// matching): the match that saves the most bits over literals (found by a
+// bounded walk of hash chains), or a literal when there is none or the next
+// position offers one that saves more. Faster than OptimalParser, its output
+// larger.
 //
-// Each chunk of the input is parsed on its own, its matches ending within
-// it: chunks may be parsed in any order, by one parser each on different
-// threads, and give the same steps.
+// Each chunk is parsed on its own, its matches ending within it, so chunks
+// give the same steps in any order and on any thread, one parser each.
 class LazyParser {
 public:
     LazyParser();
 
     // Appends to `steps` those that cover positions `start` up to `end` - 1
     // exactly, priced with `costs`; `bytes` holds them and the window's
-    // length of positions before (the preset spaces, for the first).
-    // Matches reach back at most a window's length, into the preset bytes
-    // as well.
+    // length before (for the first chunk, the preset spaces, which matches
+    // may reach too).
     void ParseChunk(const ChunkBytes& bytes, std::size_t start, std::size_t end, const SymbolCosts& costs,
                     std::vector<Step>& steps);
 
@@ -59,11 +56,10 @@ private:
     std::size_t chunkStart_ = 0;
     std::size_t chunkEnd_ = 0;
     std::size_t entered_ = 0;
-    // The newest position of each hash of four bytes, and for each position
-    // the one before it with the same hash, indexed modulo the ring's size;
-    // the newest position of each hash of three bytes. The heads start
-    // afresh with each chunk, so that nothing of an earlier chunk is found;
-    // the links are reached only from positions entered since.
+    // The newest position of each four-byte hash, each position's
+    // predecessor of the same hash (modulo the ring's size), and the newest
+    // position of each three-byte hash. The heads start afresh with each
+    // chunk; the links are reached only from positions entered since.
     PositionHeads heads_;
     PositionLinks previous_;
     PositionHeads heads3_;

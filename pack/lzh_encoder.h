@@ -28,18 +28,16 @@ int MachineThreads();
 
 // Writes the LZHUF bit stream of the `size` bytes that `input` gives to
 // `output`, the last partial byte padded with zero bits. The stream decodes
-// to exactly the input: no match runs past its end, and no match reaches
-// window positions that the decoder has neither preset nor written; it
-// depends only on the input and the effort, never on `threads`.
+// to exactly the input (no match runs past its end or reaches window
+// positions the decoder has neither preset nor written) and depends only on
+// the input and the effort, never on `threads`.
 //
-// The input is read in order, a chunk at a time, and no more of it is held
-// than the chunks in work need. The work is shared among `threads` threads
-// (0: MachineThreads(); more than MostThreads: MostThreads) for an input of
-// more than one chunk (see ChunkPipeline), and with more than one the best
-// effort sends its symbols on one more; all of them have ended when this
+// The input is read in order, and only the chunks in work are held. An input
+// of more than one chunk is shared among `threads` threads (0:
+// MachineThreads(), at most MostThreads; see ChunkPipeline), and with more
+// than one the best effort sends on one more; all have ended when this
 // returns or raises. `input` and `output` may be called on any of them, one
-// call of each at a time and in order, and `progress` only on the calling
-// thread. A failure of `input`, `output` or `progress` passes through
-// unchanged.
+// call of each at a time and in order, `progress` only on the calling
+// thread; their failures pass through unchanged.
 void LzhEncode(std::size_t size, const ByteInput& input, const ByteOutput& output,
                const EncodeProgress& progress = {}, EncodeEffort effort = EncodeEffort::Best, int threads = 0);

@@ -26,7 +26,7 @@ constexpr int DescentDepth = 64;
 
 MatchTree::MatchTree() : heads_(HashBits, WindowSize), nearest3_(Hash3Bits, WindowSize), children_(2 * NodeRing) {}
 
-// Both hashes are asked only where four bytes are left.
+// Asked only where four bytes are left.
 std::uint32_t MatchTree::HashAt(std::size_t position) const {
     std::uint32_t key;
     std::memcpy(&key, bytes_ + position, sizeof key);

@@ -15,20 +15,17 @@ struct Match {
 };
 
 // Finds matches within the last RingSize positions of a byte buffer, one
-// run of positions at a time.
-// Positions are entered once each, in order; a search only ever sees
-// positions already entered, so it never reaches bytes that lie ahead of
-// the decoder's window.
+// run of positions at a time. Positions are entered once each, in order, and
+// a search sees only those entered, so it never reaches bytes ahead of the
+// decoder's window.
 //
-// The positions whose first four bytes hash alike form a binary search
-// tree, ordered by the bytes that follow each position, into which every
-// new position is inserted as the root. Any strings that share a prefix
-// with the new one lie together around its place in that order, and the
-// newest of them is met first on the way down, so one descent yields the
-// nearest match of every length from four bytes on. A table of the newest
-// position of each three-byte hash gives the nearest 3-byte match. Keying
-// the trees by four bytes keeps them apart from the many positions that
-// share only three, which a descent would otherwise visit.
+// Positions whose first four bytes hash alike form a binary search tree
+// ordered by their strings, each new position inserted as the root. The
+// strings sharing a prefix with it lie around its place, the newest met
+// first on the way down, so one descent yields the nearest match of every
+// length from four on. The nearest 3-byte match comes from a table of each
+// three-byte hash's newest position: keying the trees by four bytes keeps
+// out the many positions that share only three.
 class MatchTree {
 public:
     // At most one match per length MinMatch..MaxMatch is reported.

@@ -1,15 +1,13 @@
 #include "pack_file.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
 
+#include "file_access_errors.h"
 #include "hzl_container.h"
 #include "pack_errors.h"
-#include "staged_output.h"
 
 namespace {
 
@@ -17,8 +15,6 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
-
-std::string LastError() { return std::strerror(errno); }
 
 // The input's size, found before any byte is read.
 std::size_t InputSize(const std::string& path) {
@@ -41,44 +37,33 @@ void PutLe32(std::uint8_t* bytes, std::uint32_t value) {
 
 }  // namespace
 
-void PackFile(const std::string& inputPath, const std::string& outputPath, const EncodeProgress& progress,
+void PackFile(const std::string& inputPath, const OutputPath& output, const EncodeProgress& progress,
               EncodeEffort effort, int threads) {
     const std::size_t size = InputSize(inputPath);
     File input(std::fopen(inputPath.c_str(), "rb"));
     if (!input) {
-        throw CannotRead(inputPath, LastError());
+        throw CannotRead(inputPath, LastSystemError());
     }
     // A file that changes size while it is read would be packed with the
     // wrong expanded size.
     const auto read = [&](std::uint8_t* bytes, std::size_t count) {
         if (std::fread(bytes, 1, count, input.get()) != count) {
-            throw CannotRead(inputPath, std::ferror(input.get()) ? LastError() : "the file changed while it was read");
+            throw std::ferror(input.get()) ? CannotRead(inputPath, LastSystemError()) : InputChanged(inputPath);
         }
     };
 
-    StagedOutput output(outputPath);
-    File file(std::fopen(output.TemporaryPath().c_str(), "wb"));
-    if (!file) {
-        throw CannotWrite(outputPath, LastError());
-    }
-    const auto write = [&](const std::uint8_t* bytes, std::size_t count) {
-        if (std::fwrite(bytes, 1, count, file.get()) != count) {
-            throw CannotWrite(outputPath, LastError());
-        }
-    };
+    OutputFile file(output);
+    const auto write = [&](const std::uint8_t* bytes, std::size_t count) { file.Write(bytes, count); };
     std::uint8_t header[HzlHeaderSize];
     PutLe32(header + HzlSignatureOffset, HzlSignature);
     PutLe32(header + HzlExpandedSizeOffset, static_cast<std::uint32_t>(size));
     write(header, sizeof header);
     LzhEncode(size, read, write, progress, effort, threads);
     if (std::fgetc(input.get()) != EOF) {
-        throw CannotRead(inputPath, "the file changed while it was read");
+        throw InputChanged(inputPath);
     }
     if (std::ferror(input.get())) {
-        throw CannotRead(inputPath, LastError());
+        throw CannotRead(inputPath, LastSystemError());
     }
-    if (std::fclose(file.release()) != 0) {
-        throw CannotWrite(outputPath, LastError());
-    }
-    output.Commit();
+    file.Close();
 }

@@ -52,14 +52,12 @@ private:
 };
 
 // The newest position entered for each of 2^bits hash values, over one run
-// of positions entered in rising order from a start. Starting afresh costs
-// no clearing: entries are held relative to a base that each start moves
-// past every entry held so far, and a gap of more than `reach` positions
-// lies between the two, so that an entry of an earlier run reads as a
-// position more than `reach` before the start (or wraps around to a huge
-// one): out of reach of any search of this run, which looks back no further
-// than `reach`. Only a long run, or a base that would overflow, clears the
-// table.
+// of positions entered in rising order. Starting afresh clears nothing:
+// entries are held relative to a base that each start moves more than
+// `reach` past every entry held, so an earlier run's entry reads as a
+// position more than `reach` before the start (or wraps to a huge one), out
+// of reach of any search. Only a long run, or a base that would overflow,
+// clears the table.
 class PositionHeads {
 public:
     PositionHeads(int bits, std::size_t reach)

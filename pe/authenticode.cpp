@@ -22,10 +22,6 @@ const std::vector<std::uint8_t> SignedDataOid = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0
 const std::vector<std::uint8_t> SpcIndirectDataOid = {0x2B, 0x06, 0x01, 0x04, 0x01, 0x82, 0x37, 0x02, 0x01, 0x04};
 const std::vector<std::uint8_t> Sha256Oid = {0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x02, 0x01};
 
-EImageError Unreadable(const std::string& what) {
-    return EImageError("the signature cannot be read: " + what);
-}
-
 // A run of DER bytes, read element by element from the front.
 class DerReader {
 public:
@@ -36,14 +32,14 @@ public:
     // The next element, which must have the tag; its contents.
     DerReader Next(std::uint8_t tag, const char* what) {
         if (left_ < 2 || at_[0] != tag) {
-            throw Unreadable(std::string("no ") + what);
+            throw SignatureElementMissing(what);
         }
         std::size_t length = at_[1];
         std::size_t header = 2;
         if (length & 0x80) {
             const std::size_t count = length & 0x7F;
             if (count == 0 || count > 4 || left_ < 2 + count) {
-                throw Unreadable(std::string("the length of ") + what);
+                throw SignatureLengthUnreadable(what);
             }
             length = 0;
             for (std::size_t i = 0; i < count; ++i) {
@@ -52,7 +48,7 @@ public:
             header += count;
         }
         if (length > left_ - header) {
-            throw Unreadable(std::string(what) + " runs past its container");
+            throw SignatureElementOverruns(what);
         }
         const DerReader contents(at_ + header, length);
         at_ += header + length;
@@ -63,7 +59,7 @@ public:
     // The next element, whatever its tag.
     void Skip(const char* what) {
         if (left_ < 1) {
-            throw Unreadable(std::string("no ") + what);
+            throw SignatureElementMissing(what);
         }
         Next(at_[0], what);
     }
@@ -104,23 +100,23 @@ SignedImageDigest ReadSignedImageDigest(const std::vector<std::uint8_t>& file, c
     bytes.Require(table.address, table.size, "the certificate table");
     const std::uint32_t length = bytes.U32(table.address, "the certificate table");
     if (length < CertificateHeaderSize || length > table.size) {
-        throw Unreadable("the first certificate's length");
+        throw FirstCertificateLengthWrong();
     }
     if (bytes.U16(table.address + 4, "the certificate table") != CertificateRevision ||
         bytes.U16(table.address + 6, "the certificate table") != CertificatePkcsSignedData) {
-        throw Unreadable("the first certificate is not a PKCS#7 signature");
+        throw NotPkcs7Signature();
     }
     DerReader der(file.data() + table.address + CertificateHeaderSize, length - CertificateHeaderSize);
     DerReader contentInfo = der.Next(DerSequence, "ContentInfo");
     if (contentInfo.Next(DerOid, "ContentInfo's type").Bytes() != SignedDataOid) {
-        throw Unreadable("it is not SignedData");
+        throw NotSignedData();
     }
     DerReader signedData = contentInfo.Next(DerExplicit0, "SignedData").Next(DerSequence, "SignedData");
     signedData.Next(DerInteger, "SignedData's version");
     signedData.Next(DerSet, "SignedData's digest algorithms");
     DerReader content = signedData.Next(DerSequence, "the signed content");
     if (content.Next(DerOid, "the signed content's type").Bytes() != SpcIndirectDataOid) {
-        throw Unreadable("the signed content is not SpcIndirectDataContent");
+        throw NotSpcIndirectData();
     }
     DerReader indirect = content.Next(DerExplicit0, "SpcIndirectDataContent").Next(DerSequence, "SpcIndirectDataContent");
     indirect.Skip("SpcIndirectDataContent's data");
@@ -139,7 +135,7 @@ std::vector<std::uint8_t> ImageSha256(const std::vector<std::uint8_t>& file, con
     const std::size_t end = table.address != 0 ? table.address : file.size();
     BoundedBytes(file).Require(entry, DataDirectorySize, "the certificate table's directory entry");
     if (end > file.size() || end < entry + DataDirectorySize || checksum + 4 > entry) {
-        throw EImageError("the certificate table lies inside the headers or outside the file");
+        throw CertificateTableMisplaced();
     }
     Sha256 sha;
     sha.Add(file.data(), checksum);

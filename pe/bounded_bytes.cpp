@@ -4,7 +4,7 @@
 
 void BoundedBytes::Require(std::uint64_t offset, std::uint64_t size, const char* what) const {
     if (offset > bytes_.size() || size > bytes_.size() - offset) {
-        throw EImageError(std::string(what) + " lies outside the file");
+        throw OutsideTheFile(what);
     }
 }
 

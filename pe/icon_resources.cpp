@@ -29,16 +29,16 @@ void ReplaceIconGroup(std::vector<Resource>& resources, const ResourceId& groupN
                       const std::vector<std::uint8_t>& iconFile) {
     const BoundedBytes icon(iconFile);
     if (icon.U16(0, "the icon header") != 0 || icon.U16(2, "the icon header") != 1) {
-        throw EImageError("not an icon file");
+        throw NotAnIconFile();
     }
     const std::uint16_t count = icon.U16(4, "the icon header");
     if (count == 0) {
-        throw EImageError("the icon file holds no image");
+        throw IconFileHoldsNoImage();
     }
     const auto group = std::find_if(resources.begin(), resources.end(),
                                     [&](const Resource& r) { return IsGroup(r, groupName); });
     if (group == resources.end()) {
-        throw EImageError("the program has no icon group " + groupName.Text());
+        throw NoIconGroup(groupName.Text());
     }
     const std::uint16_t language = group->language;
     const std::set<std::uint16_t> old = ListedIcons(group->bytes);

@@ -14,11 +14,11 @@ bool IsPowerOfTwo(std::uint32_t value) {
 PeLayout ReadPeLayout(const std::vector<std::uint8_t>& file) {
     const BoundedBytes bytes(file);
     if (file.size() < 2 || file[0] != 'M' || file[1] != 'Z') {
-        throw EImageError("not a Windows program (no MZ header)");
+        throw NoMzHeader();
     }
     const std::uint32_t peHeader = bytes.U32(PeNewHeaderField, "the PE header's offset");
     if (bytes.U32(peHeader, "the PE signature") != 0x00004550) {
-        throw EImageError("not a Windows program (no PE signature)");
+        throw NoPeSignature();
     }
     PeLayout layout{};
     layout.coffHeader = peHeader + PeSignatureSize;
@@ -28,22 +28,22 @@ PeLayout ReadPeLayout(const std::vector<std::uint8_t>& file) {
     bytes.Require(layout.optionalHeader, optionalSize, "the optional header");
     const std::uint16_t magic = bytes.U16(layout.optionalHeader, "the optional header");
     if (magic != Pe32Magic && magic != Pe32PlusMagic) {
-        throw EImageError("unknown optional header");
+        throw UnknownOptionalHeader();
     }
     layout.pe32Plus = magic == Pe32PlusMagic;
     const std::uint32_t countField = layout.pe32Plus ? 108 : 92;
     if (optionalSize < countField + 4) {
-        throw EImageError("the optional header is too short");
+        throw OptionalHeaderTooShort();
     }
     layout.sectionAlignment = bytes.U32(layout.optionalHeader + OptionalSectionAlignmentField, "the optional header");
     layout.fileAlignment = bytes.U32(layout.optionalHeader + OptionalFileAlignmentField, "the optional header");
     if (!IsPowerOfTwo(layout.sectionAlignment) || !IsPowerOfTwo(layout.fileAlignment)) {
-        throw EImageError("an alignment is not a power of two");
+        throw AlignmentNotPowerOfTwo();
     }
     layout.dataDirectories = layout.optionalHeader + countField + 4;
     layout.directoryCount = bytes.U32(layout.optionalHeader + countField, "the optional header");
     if (layout.directoryCount > (optionalSize - countField - 4) / DataDirectorySize) {
-        throw EImageError("the data directories lie outside the optional header");
+        throw DirectoriesOutsideOptionalHeader();
     }
 
     const std::uint64_t table = static_cast<std::uint64_t>(layout.optionalHeader) + optionalSize;
@@ -84,7 +84,7 @@ std::uint32_t RvaToFileOffset(const PeLayout& layout, std::uint32_t rva, std::ui
             return section.rawOffset + (rva - section.virtualAddress);
         }
     }
-    throw EImageError(std::string(what) + " lies outside the file");
+    throw OutsideTheFile(what);
 }
 
 std::uint32_t PeChecksum(const std::vector<std::uint8_t>& file, const PeLayout& layout) {

@@ -19,7 +19,7 @@ std::size_t ResourceSectionIndex(const std::vector<std::uint8_t>& file, const Pe
             return i;
         }
     }
-    throw EImageError("no section begins with the resource directory");
+    throw NoResourceSection();
 }
 
 // Checks that what follows the resource section can move with it.
@@ -33,7 +33,7 @@ void CheckMovable(const std::vector<std::uint8_t>& file, const PeLayout& layout,
                                        std::uint64_t{section.virtualAddress} + section.virtualSize &&
                                    relocations.size == section.virtualSize;
         if (!isRelocations) {
-            throw EImageError("section " + section.name + " follows the resources and cannot be moved");
+            throw SectionCannotMove(section.name);
         }
     }
     for (std::uint32_t d = 0; d < layout.directoryCount; ++d) {
@@ -43,10 +43,10 @@ void CheckMovable(const std::vector<std::uint8_t>& file, const PeLayout& layout,
         }
         const DataDirectoryEntry entry = ReadDataDirectory(file, layout, index);
         if (index == CertificateDirectory && entry.address != 0) {
-            throw EImageError("the program is signed; sign it after its resources are written");
+            throw ProgramIsSigned();
         }
         if (entry.address >= resources.virtualAddress) {
-            throw EImageError("data directory " + std::to_string(index) + " lies in or after the resources");
+            throw DirectoryInOrAfterResources(index);
         }
     }
     std::uint64_t end = 0;
@@ -54,22 +54,22 @@ void CheckMovable(const std::vector<std::uint8_t>& file, const PeLayout& layout,
         end = std::max(end, std::uint64_t{section.rawOffset} + section.rawSize);
     }
     if (end != file.size()) {
-        throw EImageError("data follows the last section");
+        throw DataAfterLastSection();
     }
     if (BoundedBytes(file).U32(layout.coffHeader + 8, "the COFF header") != 0) {
-        throw EImageError("the program has a COFF symbol table");
+        throw HasCoffSymbolTable();
     }
     const SectionHeader& last = layout.sections.back();
     if (resources.rawOffset + resources.rawSize != (resourceIndex + 1 < layout.sections.size()
                                                         ? layout.sections[resourceIndex + 1].rawOffset
                                                         : last.rawOffset + last.rawSize)) {
-        throw EImageError("the resources are not followed by the next section's bytes");
+        throw ResourcesNotFollowedByNextSection();
     }
 }
 
 std::uint32_t Narrow(std::uint64_t value) {
     if (value > 0xFFFFFFFFu) {
-        throw EImageError("the image would exceed 4 GiB");
+        throw ImageOver4GiB();
     }
     return static_cast<std::uint32_t>(value);
 }
@@ -183,7 +183,7 @@ void WriteImageWithResources(const std::vector<std::uint8_t>& file, const std::v
         const std::uint64_t before = out.Written();
         fill(i, [&](const std::uint8_t* data, std::size_t size) { out.Write(data, size); });
         if (out.Written() - before != resources[i].size) {
-            throw EImageError("resource " + resources[i].name.Text() + " was not written whole");
+            throw ResourceNotWrittenWhole(resources[i].name.Text());
         }
         at = section.dataOffsets[i] + resources[i].size;
     }

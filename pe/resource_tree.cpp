@@ -41,7 +41,7 @@ public:
     void ReadDirectory(std::uint32_t offset, int level, std::vector<FoundResource>& out,
                        FoundResource& path) {
         if (!visited_.insert(offset).second) {
-            throw EImageError("a resource directory is reached twice");
+            throw DirectoryReachedTwice();
         }
         Require(offset, ResourceDirectoryHeaderSize, "a resource directory");
         const std::uint32_t count = std::uint32_t{bytes_.U16(base_ + offset + 12, "a resource directory")} +
@@ -55,7 +55,7 @@ public:
             const ResourceId id = ReadId(name);
             const bool isDirectory = (target & ResourceHighBit) != 0;
             if (isDirectory != (level < 2)) {
-                throw EImageError("the resource tree does not have three levels");
+                throw TreeNotThreeLevels();
             }
             if (level == 0) {
                 path.type = id;
@@ -63,7 +63,7 @@ public:
                 path.name = id;
             } else {
                 if (id.named) {
-                    throw EImageError("a resource language is a name");
+                    throw LanguageIsAName();
                 }
                 path.language = id.number;
                 ReadData(target, path);
@@ -77,14 +77,14 @@ public:
 private:
     void Require(std::uint64_t offset, std::uint64_t size, const char* what) const {
         if (offset > limit_ || size > limit_ - offset) {
-            throw EImageError(std::string(what) + " lies outside the resource section");
+            throw OutsideTheResourceSection(what);
         }
     }
 
     ResourceId ReadId(std::uint32_t field) const {
         if ((field & ResourceHighBit) == 0) {
             if (field > 0xFFFF) {
-                throw EImageError("a resource number is larger than 65535");
+                throw ResourceNumberTooLarge();
             }
             return ResourceId::Number(static_cast<std::uint16_t>(field));
         }
@@ -114,22 +114,204 @@ private:
     std::set<std::uint32_t> visited_;
 };
 
-std::tuple<const ResourceId&, const ResourceId&, std::uint16_t> Key(const Resource& resource) {
-    return {resource.type, resource.name, resource.language};
+// The order in which the lookup searches: type, name, language.
+template <typename Entry>
+std::tuple<const ResourceId&, const ResourceId&, std::uint16_t> TreeKey(const Entry& entry) {
+    return {entry.type, entry.name, entry.language};
 }
 
-std::tuple<const ResourceId&, const ResourceId&, std::uint16_t> ShapeKey(const ResourceShape& resource) {
-    return {resource.type, resource.name, resource.language};
+// A run [first, end) of indices into the level below.
+struct Group {
+    std::size_t first;
+    std::size_t end;
+};
+
+// The tree's shape over the sorted resources: each type's run of name
+// groups, each name group's run of resources.
+struct TreeGroups {
+    std::vector<Group> types;
+    std::vector<Group> names;
+};
+
+// Where the parts of the tree begin, from the section's start.
+struct TreeOffsets {
+    std::vector<std::uint32_t> typeDirectories;
+    std::vector<std::uint32_t> nameDirectories;
+    std::uint32_t dataEntries;
+    std::uint32_t strings;
+};
+
+// The tree's bytes and the names placed in it so far, with their offsets.
+struct TreeBytes {
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::pair<std::u16string, std::uint32_t>> strings;
+};
+
+// A directory's entries: each id and the offset of what it leads to.
+using DirectoryEntries = std::vector<std::pair<ResourceId, std::uint32_t>>;
+
+// The indices of the shapes, stably sorted into the lookup's order.
+std::vector<std::size_t> TreeOrder(const std::vector<ResourceShape>& shapes) {
+    std::vector<std::size_t> order(shapes.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return TreeKey(shapes[a]) < TreeKey(shapes[b]); });
+    return order;
 }
 
-// Appends an entry's name: its number, or a placeholder for a name whose
-// string offset is filled in once the strings are placed.
-void AppendDirectory(std::vector<std::uint8_t>& out, std::uint16_t named, std::uint16_t numbered) {
-    AppendU32(out, 0);  // flags
-    AppendU32(out, 0);  // no time stamp: the same set gives the same bytes
-    AppendU32(out, 0);  // version
-    AppendU16(out, named);
-    AppendU16(out, numbered);
+// Raises EImageError for two sorted resources under one type, name and language.
+void RefuseDuplicates(const std::vector<ResourceShape>& sorted) {
+    for (std::size_t i = 1; i < sorted.size(); ++i) {
+        if (TreeKey(sorted[i - 1]) == TreeKey(sorted[i])) {
+            throw TwoResourcesUnderOneKey(sorted[i].type.Text(), sorted[i].name.Text(), sorted[i].language);
+        }
+    }
+}
+
+// The type and name groups of the sorted resources.
+TreeGroups GroupsOf(const std::vector<ResourceShape>& sorted) {
+    TreeGroups groups;
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        const bool newType = i == 0 || sorted[i].type != sorted[i - 1].type;
+        if (newType) {
+            groups.types.push_back({groups.names.size(), groups.names.size()});
+        }
+        if (newType || sorted[i].name != sorted[i - 1].name) {
+            groups.names.push_back({i, i});
+        }
+        groups.names.back().end = i + 1;
+        groups.types.back().end = groups.names.size();
+    }
+    return groups;
+}
+
+// The size of a directory with this many entries.
+std::uint32_t DirectorySize(std::size_t entries) {
+    return ResourceDirectoryHeaderSize + static_cast<std::uint32_t>(entries) * ResourceDirectoryEntrySize;
+}
+
+// The offsets of the root, the type directories, the name directories, the
+// data entries and the strings, in that order.
+TreeOffsets PlaceTree(const TreeGroups& groups, std::size_t resourceCount) {
+    TreeOffsets offsets;
+    std::uint32_t next = DirectorySize(groups.types.size());
+    for (const Group& type : groups.types) {
+        offsets.typeDirectories.push_back(next);
+        next += DirectorySize(type.end - type.first);
+    }
+    for (const Group& name : groups.names) {
+        offsets.nameDirectories.push_back(next);
+        next += DirectorySize(name.end - name.first);
+    }
+    offsets.dataEntries = next;
+    offsets.strings = next + static_cast<std::uint32_t>(resourceCount) * ResourceDataEntrySize;
+    return offsets;
+}
+
+// An entry's id field: the number, or the offset of the name, appended
+// after the strings placed so far when it is new.
+std::uint32_t IdField(TreeBytes& tree, const ResourceId& id) {
+    if (!id.named) {
+        return id.number;
+    }
+    for (const auto& [text, offset] : tree.strings) {
+        if (text == id.name) {
+            return offset | ResourceHighBit;
+        }
+    }
+    if (id.name.size() > 0xFFFF) {
+        throw ResourceNameTooLong();
+    }
+    const auto offset = static_cast<std::uint32_t>(tree.bytes.size());
+    tree.strings.emplace_back(id.name, offset);
+    AppendU16(tree.bytes, static_cast<std::uint16_t>(id.name.size()));
+    for (char16_t unit : id.name) {
+        AppendU16(tree.bytes, static_cast<std::uint16_t>(unit));
+    }
+    return offset | ResourceHighBit;
+}
+
+// The directory at `at`: its header, then its entries, named ones first as
+// the sorted order gives them.
+void WriteDirectory(TreeBytes& tree, std::uint32_t at, const DirectoryEntries& entries) {
+    const auto named = static_cast<std::uint16_t>(
+        std::count_if(entries.begin(), entries.end(), [](const auto& entry) { return entry.first.named; }));
+    PutU32(tree.bytes, at, 0);      // flags
+    PutU32(tree.bytes, at + 4, 0);  // no time stamp: the same set gives the same bytes
+    PutU32(tree.bytes, at + 8, 0);  // version
+    PutU16(tree.bytes, at + 12, named);
+    PutU16(tree.bytes, at + 14, static_cast<std::uint16_t>(entries.size() - named));
+    std::uint32_t entry = at + ResourceDirectoryHeaderSize;
+    for (const auto& [id, target] : entries) {
+        PutU32(tree.bytes, entry, IdField(tree, id));
+        PutU32(tree.bytes, entry + 4, target);
+        entry += ResourceDirectoryEntrySize;
+    }
+}
+
+// The root: one entry per type.
+void WriteRootDirectory(TreeBytes& tree, const std::vector<ResourceShape>& sorted, const TreeGroups& groups,
+                        const TreeOffsets& offsets) {
+    DirectoryEntries entries;
+    for (std::size_t t = 0; t < groups.types.size(); ++t) {
+        entries.emplace_back(sorted[groups.names[groups.types[t].first].first].type,
+                             offsets.typeDirectories[t] | ResourceHighBit);
+    }
+    WriteDirectory(tree, 0, entries);
+}
+
+// Each type's directory: one entry per name.
+void WriteTypeDirectories(TreeBytes& tree, const std::vector<ResourceShape>& sorted, const TreeGroups& groups,
+                          const TreeOffsets& offsets) {
+    for (std::size_t t = 0; t < groups.types.size(); ++t) {
+        DirectoryEntries entries;
+        for (std::size_t n = groups.types[t].first; n < groups.types[t].end; ++n) {
+            entries.emplace_back(sorted[groups.names[n].first].name, offsets.nameDirectories[n] | ResourceHighBit);
+        }
+        WriteDirectory(tree, offsets.typeDirectories[t], entries);
+    }
+}
+
+// Each name's directory: one entry per language, leading to its data entry.
+void WriteNameDirectories(TreeBytes& tree, const std::vector<ResourceShape>& sorted, const TreeGroups& groups,
+                          const TreeOffsets& offsets) {
+    for (std::size_t n = 0; n < groups.names.size(); ++n) {
+        DirectoryEntries entries;
+        for (std::size_t r = groups.names[n].first; r < groups.names[n].end; ++r) {
+            entries.emplace_back(ResourceId::Number(sorted[r].language),
+                                 offsets.dataEntries + static_cast<std::uint32_t>(r) * ResourceDataEntrySize);
+        }
+        WriteDirectory(tree, offsets.nameDirectories[n], entries);
+    }
+}
+
+// Each resource's bytes after the tree, on an 8-byte boundary, in the order
+// given; raises EImageError when they would reach past 4 GiB.
+void PlaceBytes(const std::vector<ResourceShape>& shapes, std::uint32_t sectionRva, ResourceSectionLayout& layout) {
+    layout.dataOffsets.resize(shapes.size());
+    std::uint64_t next = layout.tree.size();
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        next = AlignUp(next, 8);
+        if (std::uint64_t{sectionRva} + next + shapes[i].size > 0xFFFFFFFFu) {
+            throw ResourcesDoNotFit();
+        }
+        layout.dataOffsets[i] = static_cast<std::uint32_t>(next);
+        next += shapes[i].size;
+    }
+    layout.size = static_cast<std::uint32_t>(next);
+}
+
+// The data entries, in the tree's order, each with its bytes' address.
+void WriteDataEntries(const std::vector<ResourceShape>& sorted, const std::vector<std::size_t>& order,
+                      std::uint32_t dataEntries, std::uint32_t sectionRva, ResourceSectionLayout& layout) {
+    for (std::size_t r = 0; r < sorted.size(); ++r) {
+        const std::uint32_t entry = dataEntries + static_cast<std::uint32_t>(r) * ResourceDataEntrySize;
+        PutU32(layout.tree, entry, sectionRva + layout.dataOffsets[order[r]]);
+        PutU32(layout.tree, entry + 4, static_cast<std::uint32_t>(sorted[r].size));
+        PutU32(layout.tree, entry + 8, sorted[r].codePage);
+    }
 }
 
 }  // namespace
@@ -151,7 +333,7 @@ std::vector<FoundResource> ReadResources(const std::vector<std::uint8_t>& file, 
             return found;
         }
     }
-    throw EImageError("the resource directory lies outside the file");
+    throw OutsideTheFile("the resource directory");
 }
 
 std::vector<std::uint8_t> ResourceBytes(const std::vector<std::uint8_t>& file, const FoundResource& found) {
@@ -161,151 +343,21 @@ std::vector<std::uint8_t> ResourceBytes(const std::vector<std::uint8_t>& file, c
 }
 
 ResourceSectionLayout LayOutResourceSection(const std::vector<ResourceShape>& shapes, std::uint32_t sectionRva) {
-    // The tree lists the resources sorted; their bytes follow in the order
-    // given.
-    std::vector<std::size_t> order(shapes.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        order[i] = i;
-    }
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return ShapeKey(shapes[a]) < ShapeKey(shapes[b]); });
-    std::vector<ResourceShape> resources;
+    const std::vector<std::size_t> order = TreeOrder(shapes);
+    std::vector<ResourceShape> sorted;
     for (std::size_t i : order) {
-        resources.push_back(shapes[i]);
+        sorted.push_back(shapes[i]);
     }
-    for (std::size_t i = 1; i < resources.size(); ++i) {
-        if (ShapeKey(resources[i - 1]) == ShapeKey(resources[i])) {
-            throw EImageError("two resources " + resources[i].type.Text() + " " + resources[i].name.Text() +
-                              " of language " + std::to_string(resources[i].language));
-        }
-    }
-    // The tree's shape: the ranges of resources under each type, and under
-    // each type and name.
-    struct Group {
-        std::size_t first;
-        std::size_t end;
-    };
-    std::vector<Group> types;
-    std::vector<Group> names;
-    for (std::size_t i = 0; i < resources.size(); ++i) {
-        if (i == 0 || resources[i].type != resources[i - 1].type) {
-            types.push_back({i, i});
-        }
-        if (i == 0 || resources[i].type != resources[i - 1].type || resources[i].name != resources[i - 1].name) {
-            names.push_back({i, i});
-        }
-        types.back().end = i + 1;
-        names.back().end = i + 1;
-    }
-    const auto directorySize = [](std::size_t entries) {
-        return ResourceDirectoryHeaderSize + static_cast<std::uint32_t>(entries) * ResourceDirectoryEntrySize;
-    };
-    // Entries under one group: the distinct ids at the next level.
-    const auto namesIn = [&](const Group& type) {
-        std::vector<std::size_t> found;
-        for (std::size_t n = 0; n < names.size(); ++n) {
-            if (names[n].first >= type.first && names[n].end <= type.end) {
-                found.push_back(n);
-            }
-        }
-        return found;
-    };
-
-    // Offsets: the root, the type directories, the name directories, the
-    // data entries, the strings, the bytes.
-    std::uint32_t next = directorySize(types.size());
-    std::vector<std::uint32_t> typeDirectory;
-    for (const Group& type : types) {
-        typeDirectory.push_back(next);
-        next += directorySize(namesIn(type).size());
-    }
-    std::vector<std::uint32_t> nameDirectory;
-    for (const Group& name : names) {
-        nameDirectory.push_back(next);
-        next += directorySize(name.end - name.first);
-    }
-    const std::uint32_t dataEntries = next;
-    next += static_cast<std::uint32_t>(resources.size()) * ResourceDataEntrySize;
-
-    std::vector<std::uint8_t> out(next, 0);
-    // Each distinct string once, in first-use order.
-    std::vector<std::pair<std::u16string, std::uint32_t>> strings;
-    const auto idField = [&](const ResourceId& id) -> std::uint32_t {
-        if (!id.named) {
-            return id.number;
-        }
-        for (const auto& [text, offset] : strings) {
-            if (text == id.name) {
-                return offset | ResourceHighBit;
-            }
-        }
-        if (id.name.size() > 0xFFFF) {
-            throw EImageError("a resource name is too long");
-        }
-        const auto offset = static_cast<std::uint32_t>(out.size());
-        strings.emplace_back(id.name, offset);
-        AppendU16(out, static_cast<std::uint16_t>(id.name.size()));
-        for (char16_t unit : id.name) {
-            AppendU16(out, static_cast<std::uint16_t>(unit));
-        }
-        return offset | ResourceHighBit;
-    };
-    const auto countNamed = [](auto begin, auto end, auto idOf) {
-        return static_cast<std::uint16_t>(std::count_if(begin, end, [&](auto item) { return idOf(item).named; }));
-    };
-    const auto writeDirectory = [&](std::uint32_t at, const std::vector<std::pair<ResourceId, std::uint32_t>>& entries) {
-        std::vector<std::uint8_t> header;
-        const std::uint16_t named =
-            countNamed(entries.begin(), entries.end(), [](const auto& entry) { return entry.first; });
-        AppendDirectory(header, named, static_cast<std::uint16_t>(entries.size() - named));
-        std::copy(header.begin(), header.end(), out.begin() + at);
-        std::uint32_t entry = at + ResourceDirectoryHeaderSize;
-        for (const auto& [id, target] : entries) {
-            PutU32(out, entry, idField(id));
-            PutU32(out, entry + 4, target);
-            entry += ResourceDirectoryEntrySize;
-        }
-    };
-
-    std::vector<std::pair<ResourceId, std::uint32_t>> rootEntries;
-    for (std::size_t t = 0; t < types.size(); ++t) {
-        rootEntries.emplace_back(resources[types[t].first].type, typeDirectory[t] | ResourceHighBit);
-    }
-    writeDirectory(0, rootEntries);
-    for (std::size_t t = 0; t < types.size(); ++t) {
-        std::vector<std::pair<ResourceId, std::uint32_t>> entries;
-        for (std::size_t n : namesIn(types[t])) {
-            entries.emplace_back(resources[names[n].first].name, nameDirectory[n] | ResourceHighBit);
-        }
-        writeDirectory(typeDirectory[t], entries);
-    }
-    for (std::size_t n = 0; n < names.size(); ++n) {
-        std::vector<std::pair<ResourceId, std::uint32_t>> entries;
-        for (std::size_t r = names[n].first; r < names[n].end; ++r) {
-            entries.emplace_back(ResourceId::Number(resources[r].language),
-                                 dataEntries + static_cast<std::uint32_t>(r) * ResourceDataEntrySize);
-        }
-        writeDirectory(nameDirectory[n], entries);
-    }
-    // Each resource's bytes on an 8-byte boundary, in the order given; the
-    // data entries are in the tree's order.
-    ResourceSectionLayout layout{std::move(out), std::vector<std::uint32_t>(shapes.size()), 0};
-    std::uint64_t next64 = layout.tree.size();
-    for (std::size_t i = 0; i < shapes.size(); ++i) {
-        next64 = AlignUp(next64, 8);
-        if (std::uint64_t{sectionRva} + next64 + shapes[i].size > 0xFFFFFFFFu) {
-            throw EImageError("the resources do not fit into an image");
-        }
-        layout.dataOffsets[i] = static_cast<std::uint32_t>(next64);
-        next64 += shapes[i].size;
-    }
-    layout.size = static_cast<std::uint32_t>(next64);
-    for (std::size_t r = 0; r < resources.size(); ++r) {
-        const std::uint32_t entry = dataEntries + static_cast<std::uint32_t>(r) * ResourceDataEntrySize;
-        PutU32(layout.tree, entry, sectionRva + layout.dataOffsets[order[r]]);
-        PutU32(layout.tree, entry + 4, static_cast<std::uint32_t>(resources[r].size));
-        PutU32(layout.tree, entry + 8, resources[r].codePage);
-    }
+    RefuseDuplicates(sorted);
+    const TreeGroups groups = GroupsOf(sorted);
+    const TreeOffsets offsets = PlaceTree(groups, sorted.size());
+    TreeBytes tree{std::vector<std::uint8_t>(offsets.strings, 0), {}};
+    WriteRootDirectory(tree, sorted, groups, offsets);
+    WriteTypeDirectories(tree, sorted, groups, offsets);
+    WriteNameDirectories(tree, sorted, groups, offsets);
+    ResourceSectionLayout layout{std::move(tree.bytes), {}, 0};
+    PlaceBytes(shapes, sectionRva, layout);
+    WriteDataEntries(sorted, order, offsets.dataEntries, sectionRva, layout);
     return layout;
 }
 
@@ -319,7 +371,7 @@ std::vector<ResourceShape> ShapesOf(const std::vector<Resource>& resources) {
 
 std::vector<std::uint8_t> WriteResourceSection(std::vector<Resource> resources, std::uint32_t sectionRva) {
     std::stable_sort(resources.begin(), resources.end(),
-                     [](const Resource& a, const Resource& b) { return Key(a) < Key(b); });
+                     [](const Resource& a, const Resource& b) { return TreeKey(a) < TreeKey(b); });
     ResourceSectionLayout layout = LayOutResourceSection(ShapesOf(resources), sectionRva);
     std::vector<std::uint8_t> out = std::move(layout.tree);
     for (std::size_t i = 0; i < resources.size(); ++i) {

@@ -8,19 +8,19 @@ std::u16string Utf8ToUtf16(const std::string& text) {
         const auto lead = static_cast<unsigned char>(text[i]);
         const int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
         if (extra < 0 || i + static_cast<std::size_t>(extra) >= text.size()) {
-            throw EImageError("the text \"" + text + "\" is not UTF-8");
+            throw NotUtf8(text);
         }
         char32_t code = extra == 0 ? lead : static_cast<char32_t>(lead & (0x3F >> extra));
         for (int k = 1; k <= extra; ++k) {
             const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
             if ((next & 0xC0) != 0x80) {
-                throw EImageError("the text \"" + text + "\" is not UTF-8");
+                throw NotUtf8(text);
             }
             code = code << 6 | (next & 0x3F);
         }
         const char32_t least[] = {0, 0x80, 0x800, 0x10000};
         if (code < least[extra] || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) {
-            throw EImageError("the text \"" + text + "\" is not UTF-8");
+            throw NotUtf8(text);
         }
         if (code >= 0x10000) {
             code -= 0x10000;

@@ -12,11 +12,11 @@ constexpr int MaxDepth = 8;
 
 VersionBlock ReadBlock(const BoundedBytes& bytes, std::uint32_t at, std::uint32_t end, int depth) {
     if (depth > MaxDepth) {
-        throw EImageError("the version information nests too deep");
+        throw VersionNestsTooDeep();
     }
     const std::uint16_t length = bytes.U16(at, "a version block");
     if (length < BlockHeaderSize || std::uint64_t{at} + length > end) {
-        throw EImageError("a version block's length lies outside its parent");
+        throw VersionBlockOutsideParent();
     }
     const std::uint32_t blockEnd = at + length;
     VersionBlock block;
@@ -25,7 +25,7 @@ VersionBlock ReadBlock(const BoundedBytes& bytes, std::uint32_t at, std::uint32_
     std::uint32_t next = at + BlockHeaderSize;
     for (;;) {
         if (next + 2 > blockEnd) {
-            throw EImageError("a version block's key is not terminated");
+            throw VersionKeyNotTerminated();
         }
         const std::uint16_t unit = bytes.U16(next, "a version block's key");
         next += 2;
@@ -41,7 +41,7 @@ VersionBlock ReadBlock(const BoundedBytes& bytes, std::uint32_t at, std::uint32_
     if (next >= blockEnd) {
         valueSize = 0;
     } else if (valueSize > blockEnd - next) {
-        throw EImageError("a version value lies outside its block");
+        throw VersionValueOutsideBlock();
     }
     block.value.assign(bytes.Data() + next, bytes.Data() + next + valueSize);
     next = static_cast<std::uint32_t>(AlignUp(next + valueSize, 4));
@@ -71,7 +71,7 @@ void WriteBlock(const VersionBlock& block, std::vector<std::uint8_t>& out) {
         WriteBlock(child, out);
     }
     if (out.size() - start > 0xFFFF) {
-        throw EImageError("the version information is too long");
+        throw VersionInfoTooLong();
     }
     PutU16(out, start, static_cast<std::uint16_t>(out.size() - start));
 }
@@ -129,7 +129,7 @@ void SetFixedVersion(VersionBlock& root, FixedVersion which, const std::array<st
     constexpr std::size_t FixedInfoSize = 52;
     const BoundedBytes value(root.value);
     if (root.value.size() < FixedInfoSize || value.U32(0, "the fixed version information") != FixedSignature) {
-        throw EImageError("the version information has no fixed version");
+        throw NoFixedVersion();
     }
     const std::size_t at = which == FixedVersion::File ? 8 : 16;
     PutU32(root.value, at, static_cast<std::uint32_t>(numbers[0]) << 16 | numbers[1]);
@@ -149,7 +149,7 @@ void SetVersionString(VersionBlock& root, const std::string& key, const std::str
             return;
         }
         if (text.size() + 1 > 0xFFFF) {
-            throw EImageError("the version string " + key + " is too long");
+            throw VersionStringTooLong(key);
         }
         string.type = TextValue;
         string.valueLength = static_cast<std::uint16_t>(text.size() + 1);
@@ -159,6 +159,6 @@ void SetVersionString(VersionBlock& root, const std::string& key, const std::str
         }
     });
     if (!found) {
-        throw EImageError("the version information has no string " + key);
+        throw NoVersionString(key);
     }
 }

@@ -4,7 +4,8 @@
 #include <filesystem>
 #include <random>
 #include <system_error>
-#include <utility>
+
+#include "interrupt_cleanup.h"
 
 namespace {
 
@@ -15,29 +16,31 @@ std::string RandomSuffix() {
     return suffix;
 }
 
-}  // namespace
-
-StagedOutput::StagedOutput(std::string targetPath) : targetPath_(std::move(targetPath)) {
+std::string FreeTemporaryPath(const std::string& targetPath) {
+    std::string path;
     std::error_code ignored;
     do {
-        temporaryPath_ = targetPath_ + ".tmp" + RandomSuffix();
-    } while (std::filesystem::exists(temporaryPath_, ignored));
-    cleanup_ = std::make_unique<InterruptCleanup>(temporaryPath_);
+        path = targetPath + ".tmp" + RandomSuffix();
+    } while (std::filesystem::exists(path, ignored));
+    return path;
 }
 
-StagedOutput::~StagedOutput() {
-    if (!committed_) {
+}  // namespace
+
+void WriteStaged(const std::string& targetPath, const std::function<void(const std::string& temporaryPath)>& write) {
+    const std::string temporaryPath = FreeTemporaryPath(targetPath);
+    const InterruptCleanup cleanup(temporaryPath);
+    try {
+        write(temporaryPath);
+        std::error_code error;
+        std::filesystem::rename(temporaryPath, targetPath, error);
+        if (error) {
+            throw EStagedOutputError("cannot move the finished output into place as " + targetPath + ": " +
+                                     error.message());
+        }
+    } catch (...) {
         std::error_code ignored;
-        std::filesystem::remove(temporaryPath_, ignored);
+        std::filesystem::remove(temporaryPath, ignored);
+        throw;
     }
-}
-
-void StagedOutput::Commit() {
-    std::error_code error;
-    std::filesystem::rename(temporaryPath_, targetPath_, error);
-    if (error) {
-        throw EStagedOutputError("cannot move the finished output into place as " + targetPath_ + ": " +
-                                 error.message());
-    }
-    committed_ = true;
 }

@@ -6,7 +6,8 @@ bool WindowsCanBeSeen() {
     const HWINSTA station = GetProcessWindowStation();
     USEROBJECTFLAGS flags = {};
     DWORD needed = 0;
-    // A station that cannot be asked is taken as shown, as before the question.
+    // A station whose flags cannot be read is taken as shown: a window is held
+    // back only where it is known that no one can see it.
     if (station == nullptr || !GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, &needed))
         return true;
     return (flags.dwFlags & WSF_VISIBLE) != 0;

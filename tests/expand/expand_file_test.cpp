@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "crc32.h"
 #include "exception.h"
@@ -46,9 +49,10 @@ Bytes Cut(const Bytes& bytes, std::size_t size) {
     return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
 }
 
-TEST(DoExpandFile, FailureRows) {
+// The expansion's refusals, the input's alone first.
+std::vector<FailCase> FailCases() {
     const Bytes words = ReadBytes(FixturePath("words32769.ex_"));
-    const FailCase cases[] = {
+    return {
         {"missing input", std::nullopt, "ELzrw1Exception", "Lzrw1 : Inputfile %IN% not found !", Left::Stale},
         {"input of 3 bytes", Bytes{'!', 'H', 'Z'}, "ELzrw1Exception", "Lzrw1 : ERROR READING FROM %IN% !",
          Left::Nothing},
@@ -80,7 +84,10 @@ TEST(DoExpandFile, FailureRows) {
         {"last match one byte past the size", Container(4, {0x8E, 0x00, 0x00}), "ELzrw1Exception",
          "Lzrw1/LZH : %IN% : DATA PAST EXPANDED SIZE !", Left::Nothing},
     };
-    for (const FailCase& c : cases) {
+}
+
+TEST(DoExpandFile, FailureRows) {
+    for (const FailCase& c : FailCases()) {
         SCOPED_TRACE(c.label);
         TempFolder folder;
         const std::string in = folder.File("Setup.ex_");
@@ -105,6 +112,40 @@ TEST(DoExpandFile, FailureRows) {
             EXPECT_EQ(ReadBytes(in), *c.input);
         }
         EXPECT_EQ(ExpandFile(in, out), -1);
+        try {
+            ExpandFileInto(in, [](const std::uint8_t*, std::size_t) {});
+            ADD_FAILURE() << "no exception from ExpandFileInto";
+        } catch (const Exception& failure) {
+            EXPECT_STREQ(failure.ClassName(), c.className);
+            EXPECT_EQ(failure.Message(), WithPaths(c.message, in, out));
+        }
+    }
+}
+
+// Held in memory, each input that the expansion of a file refuses is refused
+// with the same class and text, in both forms.
+TEST(ExpandBytes, FailureRowsOfTheFileExpansion) {
+    for (const FailCase& c : FailCases()) {
+        if (!c.input) {
+            continue;
+        }
+        SCOPED_TRACE(c.label);
+        const std::string name = "Z:\\Inst\\Setup.ex_";
+        const std::string message = WithPaths(c.message, name, "");
+        try {
+            ExpandBytes(c.input->data(), c.input->size(), name);
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception& failure) {
+            EXPECT_STREQ(failure.ClassName(), c.className);
+            EXPECT_EQ(failure.Message(), message);
+        }
+        try {
+            ExpandBytes(c.input->data(), c.input->size(), name, [](const std::uint8_t*, std::size_t) {});
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception& failure) {
+            EXPECT_STREQ(failure.ClassName(), c.className);
+            EXPECT_EQ(failure.Message(), message);
+        }
     }
 }
 
@@ -135,6 +176,39 @@ TEST(DoExpandFile, SuccessRowsReplaceTheOutput) {
         WriteBytes(out, StaleOutput);
         EXPECT_EQ(ExpandFile(in, out), 1);
         EXPECT_EQ(ReadBytes(out), c.expected);
+        EXPECT_EQ(ExpandBytes(c.input.data(), c.input.size(), in), c.expected);
+        Bytes taken;
+        ExpandFileInto(in, [&](const std::uint8_t* bytes, std::size_t count) {
+            taken.insert(taken.end(), bytes, bytes + count);
+        });
+        EXPECT_EQ(taken, c.expected);
+    }
+}
+
+// The sink takes the expansion in order, in pieces of at most one block,
+// none of them empty, from memory and from a file alike.
+TEST(ExpandBytes, SinkTakesPiecesOfAtMostOneBlock) {
+    for (const char* name : {"empty.ex_", "one.ex_", "words32768.ex_", "words32769.ex_", "runs100000.ex_"}) {
+        SCOPED_TRACE(name);
+        const Bytes input = ReadBytes(FixturePath(name));
+        Bytes pieces;
+        std::size_t largest = 0;
+        std::size_t smallest = SIZE_MAX;
+        ExpandBytes(input.data(), input.size(), name, [&](const std::uint8_t* bytes, std::size_t count) {
+            pieces.insert(pieces.end(), bytes, bytes + count);
+            largest = std::max(largest, count);
+            smallest = std::min(smallest, count);
+        });
+        EXPECT_EQ(pieces, ExpandBytes(input.data(), input.size(), name));
+        EXPECT_LE(largest, 32768u);
+        EXPECT_GT(smallest, 0u);
+        Bytes fromFile;
+        ExpandFileInto(FixturePath(name), [&](const std::uint8_t* bytes, std::size_t count) {
+            EXPECT_GT(count, 0u);
+            EXPECT_LE(count, 32768u);
+            fromFile.insert(fromFile.end(), bytes, bytes + count);
+        });
+        EXPECT_EQ(fromFile, pieces);
     }
 }
 

@@ -1,6 +1,6 @@
-// Streams written by a third-party -lh1- encoder expand byte for byte: to
-// the size and CRC-32 that the fixtures' table of expansions gives for each
-// (its README says how each was made).
+// Streams written by a third-party -lh1- encoder expand byte for byte, from
+// a file and from memory, to the size and CRC-32 that the fixtures' table of
+// expansions gives for each (its README says how each was made).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -52,6 +52,7 @@ TEST(Interop, ThirdPartyStreamsExpandExactly) {
         EXPECT_EQ(expanded.size(), f.expandedSize);
         EXPECT_EQ(Crc32(expanded), f.crc32);
         EXPECT_EQ(ReadBytes(FixturePath(f.name)), input);
+        EXPECT_EQ(ExpandBytes(input.data(), input.size(), f.name), expanded);
     }
 }
 

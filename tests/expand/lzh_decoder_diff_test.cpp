@@ -1,10 +1,7 @@
-// The fast decoder against the plain one, call for call: on valid, cut,
-// bit-flipped and random streams, at any expanded size, and with callbacks
-// that fail part-way, both must make the same source and sink calls in the
-// same order, return the same count and let the same failure through. The
-// fast decoder runs both over the function pointers (LzhDecode) and over
-// callables that the compiler inlines (LzhDecodeWith), as the expansion
-// operation runs it.
+// The fast decoder against the plain one, call for call, on valid, cut,
+// bit-flipped and random streams, at any size and with callbacks that fail
+// part-way: over function pointers (LzhDecode) and over callables that the
+// compiler inlines (LzhDecodeWith), as the expansions run it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +12,7 @@
 
 #include "expand_errors.h"
 #include "hzl_container.h"
-#include "lzh_decode_loop.h"
+#include "lzh_callback_decoder.h"
 #include "lzh_decoder.h"
 #include "plain_lzh_decoder.h"
 #include "test_files.h"
@@ -234,13 +231,35 @@ TEST(LzhDecodeDiff, CallbacksThatFailPartWay) {
     }
 }
 
-// A source and a sink in the manner of the buffered reader and writer, over
-// memory and with small blocks so that refills and block writes come often.
-// The fast decoder takes from the source without a branch (TakeIfHeld) and
-// puts its bytes straight into the sink's block (SpaceFor, Advance) wherever
-// they offer room; the plain decoder sees the same two through one-byte
-// calls. Both must refill at the same points, write the same blocks at the
-// same points, and fail at the same points.
+// A callback's failure reaches the caller unchanged, after the sink calls
+// made before it.
+TEST(LzhDecode, FailuresOfTheCallbacksPassThroughUnchanged) {
+    struct FailCase {
+        const char* label;
+        long failAtSourceCall;
+        long failAtSinkCall;
+        const char* message;
+        std::size_t bytesSent;
+    };
+    const FailCase cases[] = {
+        {"first source call", 1, 0, "source failed at call 1", 0},
+        {"source call inside the distance", 3, 0, "source failed at call 3", 0},
+        {"first sink call", 0, 1, "sink failed at call 1", 1},
+        {"sink call inside the match", 0, 3, "sink failed at call 3", 3},
+    };
+    for (const FailCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Trace trace = Decode(LzhDecode, {{0x8E, 0x00, 0x00}, 5, c.failAtSourceCall, c.failAtSinkCall});
+        EXPECT_EQ(trace.failure, c.message);
+        EXPECT_EQ(static_cast<std::size_t>(std::count_if(trace.calls.begin(), trace.calls.end(),
+                                                         [](std::uint16_t call) { return call < SourceMark; })),
+                  c.bytesSent);
+    }
+}
+
+// A source and a sink in the manner of the buffered reader and writer, with
+// small blocks: the fast decoder takes and puts bytes in place where they
+// offer room, the plain one calls; both must refill, write and fail alike.
 constexpr std::uint16_t RefillMark = 0x400;
 constexpr std::uint16_t BlockMark = 0x800;
 

@@ -1,53 +1,13 @@
-#include "lzh_decoder.h"
-
+// The decoder on hand-made streams, decoded in memory one byte a call.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
-#include "expand_errors.h"
+#include "expand_file.h"
 #include "test_files.h"
 
 namespace {
-
-// The memory behind the test's source and sink; the callbacks take no context.
-struct MemoryIo {
-    Bytes input;
-    std::size_t position = 0;
-    int sourceCalls = 0;
-    int failAtSourceCall = 0;
-    Bytes output;
-    int failAtSinkCall = 0;
-};
-
-MemoryIo io;
-
-void MemorySource(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount) {
-    ASSERT_EQ(count, 1);
-    if (++io.sourceCalls == io.failAtSourceCall) {
-        throw ELzrw1Exception("source failed");
-    }
-    if (io.position < io.input.size()) {
-        buffer[0] = io.input[io.position++];
-        actualCount = 1;
-    } else {
-        actualCount = 0;
-    }
-}
-
-void MemorySink(const std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actualCount) {
-    ASSERT_EQ(count, 1);
-    io.output.push_back(buffer[0]);
-    if (static_cast<int>(io.output.size()) == io.failAtSinkCall) {
-        throw ELzrw1Exception("sink failed");
-    }
-    actualCount = count;
-}
-
-int Decode(const Bytes& stream, std::int32_t expandedSize) {
-    io = MemoryIo{};
-    io.input = stream;
-    return LzhDecode(expandedSize, MemorySource, MemorySink);
-}
 
 Bytes Repeat(std::uint8_t byte, std::size_t count) {
     return Bytes(count, byte);
@@ -58,7 +18,8 @@ struct DecodeCase {
     Bytes stream;
     std::int32_t expandedSize;
     Bytes expected;
-    int sourceCalls;
+    // Bytes asked for, the stream's and those past its end.
+    std::size_t sourceCalls;
     int unusedBits;
 };
 
@@ -84,53 +45,25 @@ TEST(LzhDecode, HandMadeStreams) {
     };
     for (const DecodeCase& c : cases) {
         SCOPED_TRACE(c.label);
-        const int unused = Decode(c.stream, c.expandedSize);
-        EXPECT_EQ(io.output, c.expected);
-        EXPECT_EQ(io.sourceCalls, c.sourceCalls);
-        EXPECT_EQ(unused, c.unusedBits);
+        const MemoryDecode decode = DecodeInMemory(c.stream.data(), c.stream.size(), c.expandedSize);
+        EXPECT_EQ(decode.output, c.expected);
+        EXPECT_EQ(decode.bytesRead + static_cast<std::size_t>(decode.missingBytes), c.sourceCalls);
+        EXPECT_EQ(decode.bytesRead, std::min(c.sourceCalls, c.stream.size()));
+        EXPECT_EQ(decode.unusedBits, c.unusedBits);
     }
 }
 
 TEST(LzhDecode, BytesAfterTheStreamAreNotRead) {
-    Decode({0xE6, 0x80, 0x12, 0x34, 0x56}, 1);
-    EXPECT_EQ(io.output, Bytes{0x41});
-    EXPECT_EQ(io.position, 3u);
-}
-
-TEST(LzhDecode, FailuresOfTheCallbacksPassThroughUnchanged) {
-    struct FailCase {
-        const char* label;
-        int failAtSourceCall;
-        int failAtSinkCall;
-        const char* message;
-        std::size_t bytesSent;
-    };
-    const FailCase cases[] = {
-        {"first source call", 1, 0, "source failed", 0},
-        {"source call inside the distance", 3, 0, "source failed", 0},
-        {"first sink call", 0, 1, "sink failed", 1},
-        {"sink call inside the match", 0, 3, "sink failed", 3},
-    };
-    for (const FailCase& c : cases) {
-        SCOPED_TRACE(c.label);
-        io = MemoryIo{};
-        io.input = {0x8E, 0x00, 0x00};
-        io.failAtSourceCall = c.failAtSourceCall;
-        io.failAtSinkCall = c.failAtSinkCall;
-        try {
-            LzhDecode(5, MemorySource, MemorySink);
-            ADD_FAILURE() << "no exception";
-        } catch (const ELzrw1Exception& failure) {
-            EXPECT_EQ(failure.Message(), c.message);
-        }
-        EXPECT_EQ(io.output.size(), c.bytesSent);
-    }
+    const Bytes stream = {0xE6, 0x80, 0x12, 0x34, 0x56};
+    const MemoryDecode decode = DecodeInMemory(stream.data(), stream.size(), 1);
+    EXPECT_EQ(decode.output, Bytes{0x41});
+    EXPECT_EQ(decode.bytesRead, 3u);
 }
 
 TEST(LzhDecode, EachDecodeStartsFromTheSameState) {
-    Decode({0xE6, 0x80}, 1);
-    Decode({0xE6, 0x80}, 1);
-    EXPECT_EQ(io.output, Bytes{0x41});
+    const Bytes stream = {0xE6, 0x80};
+    DecodeInMemory(stream.data(), stream.size(), 1);
+    EXPECT_EQ(DecodeInMemory(stream.data(), stream.size(), 1).output, Bytes{0x41});
 }
 
 }  // namespace

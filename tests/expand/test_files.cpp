@@ -59,3 +59,12 @@ TempFolder::~TempFolder() {
 std::string TempFolder::File(const std::string& name) const {
     return (path_ / name).string();
 }
+
+std::vector<std::string> TempFolder::Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}

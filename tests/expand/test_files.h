@@ -28,6 +28,8 @@ public:
     TempFolder& operator=(const TempFolder&) = delete;
 
     std::string File(const std::string& name) const;
+    // The names of the entries in the folder, sorted.
+    std::vector<std::string> Names() const;
 
 private:
     std::filesystem::path path_;

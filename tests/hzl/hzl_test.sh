@@ -109,6 +109,16 @@ for row in "expand|$work/empty3.ex_" "expand|$work/short.ex_" "expand|$work/miss
     [ "$(ls -A "$work/older")" = out ] || fail "a failed $command of $input left $(ls -A "$work/older")"
 done
 
+# An OUT that is not a file is refused before any work: the rename would
+# put a file in place of the FIFO or device (command | input).
+mkfifo "$work/fifo"
+for row in "expand|$fixtures/one.ex_" "pack|$fixtures/one.ex_"; do
+    IFS='|' read -r command input <<<"$row"
+    run 1 "$command" "$input" "$work/fifo"
+    expect_stderr "hzl: the output $work/fifo is a FIFO, not a file"
+    [ -p "$work/fifo" ] || fail "$command replaced the FIFO"
+done
+
 # info.
 run 0 info "$fixtures/words4096.ex_"
 expected_info="signature:     !HZL

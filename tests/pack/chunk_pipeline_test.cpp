@@ -1,9 +1,8 @@
-// The encoder's coordinator: chunks prepared on several threads in whatever
-// order are sent in order, each once its reach is prepared, and never
-// prepared further ahead than allowed; a failure anywhere ends every thread
-// and comes out unchanged. And the streams of both efforts, on any number
-// of threads, are those of one thread doing the same steps in order, each
-// priced with its lagging costs.
+// The encoder's coordinator: chunks prepared on several threads in any order
+// are sent in order, each once its reach is prepared, and never prepared
+// further ahead than allowed; a failure anywhere ends every thread and comes
+// out unchanged. Both efforts' streams, on any number of threads, are those
+// of one thread pricing each step with its lagging costs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -94,11 +93,10 @@ struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The failing stage runs on the thread named; the other stages wait for a
-// moment, so that it gets there, and long enough that the failure's
-// unwinding (slow under the sanitizers) ends before another thread could
-// finish its stage and start a second one: the bound below counts stages
-// started after the throw, one for each other thread at most.
+// The failing stage runs on the thread named. The other stages sleep, so
+// that it gets there, and long enough for the failure's unwinding (slow
+// under the sanitizers) to end before another thread could start a second
+// stage: at most one stage per other thread starts after the throw.
 TEST(ChunkPipeline, EndsEveryThreadAndPassesOnTheFirstFailure) {
     const struct {
         const char* label;

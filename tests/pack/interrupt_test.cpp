@@ -1,11 +1,12 @@
-// An interrupted pack leaves neither the output nor its temporary file.
+// An interrupted pack, staged as hzl pack stages it, leaves neither the
+// output nor its temporary file.
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <filesystem>
 
 #include "pack_file.h"
 #include "sample_data.h"
+#include "staged_output.h"
 #include "test_files.h"
 
 namespace {
@@ -15,13 +16,11 @@ TEST(PackFileDeathTest, InterruptLeavesNoFileBehind) {
     const std::string in = folder.File("in");
     const std::string out = folder.File("out");
     WriteBytes(in, Text(1 << 20));
-    EXPECT_EXIT(PackFile(in, out, [](std::size_t) { std::raise(SIGINT); }),
-                testing::KilledBySignal(SIGINT), "");
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.File(""))) {
-        names.push_back(entry.path().filename().string());
-    }
-    EXPECT_EQ(names, std::vector<std::string>{"in"});
+    const auto pack = [&](const std::string& temporaryPath) {
+        PackFile(in, temporaryPath, [](std::size_t) { std::raise(SIGINT); });
+    };
+    EXPECT_EXIT(WriteStaged(out, pack), testing::KilledBySignal(SIGINT), "");
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"in"});
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 
 #include <stdexcept>
 
-// Level-0 member header, little-endian:
+// Level-0 member header, little-endian; the compressed data follows, and a
+// 0 byte where the next header would start ends the archive:
 //
 //   0  1  header size: bytes from offset 2 to the end of the header
 //   1  1  header checksum: sum of those bytes, modulo 256
@@ -15,9 +16,6 @@
 //  21  1  name length N
 //  22  N  name
 //  22+N 2 CRC-16 of the original bytes
-//
-// The compressed data follows; a 0 byte where the next header would start
-// ends the archive.
 
 namespace {
 

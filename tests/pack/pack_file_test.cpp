@@ -1,5 +1,6 @@
-// Packed files expand to their input through the project's decoder, and a
-// failed pack leaves no output behind.
+// Packed files expand to their input through the project's decoder; a pack
+// refused before it writes creates no output, and a staged one that fails
+// later leaves none behind.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,24 +8,14 @@
 
 #include "expand_file.h"
 #include "hzl_container.h"
-#include "pack_errors.h"
 #include "pack_file.h"
+#include "staged_output.h"
 #include "encode_bytes.h"
 #include "round_trip_inputs.h"
 #include "sample_data.h"
 #include "test_files.h"
 
 namespace {
-
-// The names in the folder, sorted.
-std::vector<std::string> FolderNames(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 TEST(PackFile, RoundTripsThroughTheDecoder) {
     TempFolder folder;
@@ -44,7 +35,7 @@ TEST(PackFile, RoundTripsThroughTheDecoder) {
             EXPECT_EQ(ReadBytes(out), c.input);
         }
     }
-    EXPECT_EQ(FolderNames(folder.File("")), (std::vector<std::string>{"in.bi_", "in.bin", "out.bin"}));
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in.bi_", "in.bin", "out.bin"}));
 }
 
 TEST(PackFile, RoundTripsARealWindowsProgram) {
@@ -71,21 +62,25 @@ TEST(PackFile, ReplacesAnOlderOutput) {
     EXPECT_EQ(ReadBytes(folder.File("back")), Text(1000));
 }
 
-// Each failure names the file concerned, creates no output and leaves an
-// older output as it was.
+// Each failure names the file concerned (the output as it is shown),
+// creates no output and leaves an older output as it was.
 TEST(PackFile, RefusesAndLeavesNoOutput) {
     const Bytes older = {1, 2, 3};
     const struct {
         const char* label;
         const char* input;
         const char* output;
+        const char* shownAs;  // the output's name in failures; nullptr: its path
         const char* message;
+        const char* className;
     } cases[] = {
-        {"missing input", "missing", "out", "cannot read {input}: "},
-        {"input is a folder", "folder", "out", "cannot read {input}: "},
-        {"input too large", "huge", "out",
-         "{input} is larger than 2147483647 bytes, the most that a compressed file can hold"},
-        {"output folder missing", "small", "nowhere/out", "cannot write {output}: "},
+        {"missing input", "missing", "out", nullptr, "cannot read {input}: ", "EFileAccessError"},
+        {"input is a folder", "folder", "out", nullptr, "cannot read {input}: ", "EFileAccessError"},
+        {"input too large", "huge", "out", nullptr,
+         "{input} is larger than 2147483647 bytes, the most that a compressed file can hold", "EPackError"},
+        {"output folder missing", "small", "nowhere/out", nullptr, "cannot write {output}: ", "EFileAccessError"},
+        {"output folder missing, shown as another name", "small", "nowhere/out", "the target",
+         "cannot write the target: ", "EFileAccessError"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -97,28 +92,30 @@ TEST(PackFile, RefusesAndLeavesNoOutput) {
         WriteBytes(folder.File("huge"), {});
         std::filesystem::resize_file(folder.File("huge"), 2147483648u);
         WriteBytes(folder.File("out"), older);
-        const auto before = FolderNames(folder.File(""));
+        const auto before = folder.Names();
 
         const std::string input = folder.File(c.input);
         const std::string output = folder.File(c.output);
         std::string expected = c.message;
-        expected.replace(expected.find('{'), expected.find('}') - expected.find('{') + 1,
-                         expected.find("{input}") != std::string::npos ? input : output);
-        try {
-            PackFile(input, output);
-            ADD_FAILURE() << "no failure raised";
-        } catch (const EPackError& failure) {
-            EXPECT_EQ(failure.Message().substr(0, expected.size()), expected);
-            EXPECT_STREQ(failure.ClassName(), "EPackError");
+        if (expected.find('{') != std::string::npos) {
+            expected.replace(expected.find('{'), expected.find('}') - expected.find('{') + 1,
+                             expected.find("{input}") != std::string::npos ? input : output);
         }
-        EXPECT_EQ(FolderNames(folder.File("")), before);
+        try {
+            PackFile(input, c.shownAs == nullptr ? OutputPath(output) : OutputPath(output, c.shownAs));
+            ADD_FAILURE() << "no failure raised";
+        } catch (const Exception& failure) {
+            EXPECT_EQ(failure.Message().substr(0, expected.size()), expected);
+            EXPECT_STREQ(failure.ClassName(), c.className);
+        }
+        EXPECT_EQ(folder.Names(), before);
         EXPECT_EQ(ReadBytes(folder.File("out")), older);
     }
 }
 
-// The input is read as the packing goes: a file that shrinks or grows
-// meanwhile (here, once the first chunk is sent) fails the pack, as its
-// header would hold the wrong size, and leaves no output.
+// A file that shrinks or grows while it is packed (here, once the first
+// chunk is sent) fails the pack, as its header would hold the wrong size;
+// staged, as hzl pack stages it, it leaves no output.
 TEST(PackFile, RefusesAnInputThatChangesWhileItIsRead) {
     const struct {
         const char* label;
@@ -138,13 +135,15 @@ TEST(PackFile, RefusesAnInputThatChangesWhileItIsRead) {
                 }
             };
             try {
-                PackFile(in, folder.File("out"), change, e.effort, 2);
+                WriteStaged(folder.File("out"), [&](const std::string& temporaryPath) {
+                    PackFile(in, temporaryPath, change, e.effort, 2);
+                });
                 ADD_FAILURE() << "no failure raised";
-            } catch (const EPackError& failure) {
+            } catch (const Exception& failure) {
                 EXPECT_EQ(failure.Message(), "cannot read " + in + ": the file changed while it was read");
             }
             EXPECT_TRUE(changed);
-            EXPECT_EQ(FolderNames(folder.File("")), std::vector<std::string>{"in"});
+            EXPECT_EQ(folder.Names(), std::vector<std::string>{"in"});
         }
     }
 }

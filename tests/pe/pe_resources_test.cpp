@@ -1,11 +1,12 @@
-// The resource tree, the section rewrite, the version information and the
-// icon group, on images made by pe_image_builder.
+// The resource tree, the section rewrite, the version information, the icon
+// group and the signature, on images made by pe_image_builder.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "authenticode.h"
 #include "bounded_bytes.h"
 #include "icon_resources.h"
 #include "image_errors.h"
@@ -37,14 +38,29 @@ std::vector<std::tuple<std::string, std::string, int, Bytes>> Contents(const Byt
     return contents;
 }
 
-std::string ImageError(const Bytes& image) {
+// The text of the EImageError that call raises, empty when it raises none.
+template <typename Call>
+std::string FailureText(Call call) {
     try {
-        Contents(image);
+        call();
     } catch (const EImageError& failure) {
         return failure.Message();
     }
     return "";
 }
+
+std::string ImageError(const Bytes& image) {
+    return FailureText([&] { Contents(image); });
+}
+
+// A field of a test's bytes set to value at offset, and the failure that
+// must follow.
+struct PatchCase {
+    const char* label;
+    std::uint32_t offset;
+    std::uint32_t value;
+    const char* message;
+};
 
 TEST(ResourceTree, WrittenResourcesReadBackInLookupOrder) {
     const std::vector<Resource> resources = {
@@ -62,10 +78,17 @@ TEST(ResourceTree, WrittenResourcesReadBackInLookupOrder) {
     EXPECT_EQ(Contents(image), expected);
 }
 
-TEST(ResourceTree, TwoResourcesUnderOneKeyAreRefused) {
-    EXPECT_THROW(WriteResourceSection({FileResource("TEST1", Text("a")), FileResource("TEST1", Text("b"))},
-                                      TestResourceRva),
-                 EImageError);
+TEST(ResourceTree, ResourcesThatCannotBeLaidOutAreRefused) {
+    const std::pair<std::vector<Resource>, const char*> cases[] = {
+        {{FileResource("TEST1", Text("a")), FileResource("TEST1", Text("b"))}, "two resources FILE TEST1 of language 0"},
+        {{FileResource(std::string(0x10000, 'N'), Text("a"))}, "a resource name is too long"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FailureText([&] { WriteResourceSection(c.first, TestResourceRva); }), c.second);
+    }
+    const ResourceShape huge = {ResourceId::Name("FILE"), ResourceId::Name("TEST1"), 0, 0, 0xFFFFFFFFu};
+    EXPECT_EQ(FailureText([&] { LayOutResourceSection({huge}, TestResourceRva); }),
+              "the resources do not fit into an image");
 }
 
 // A hostile tree: each case patches the field at an offset of the section
@@ -74,22 +97,18 @@ TEST(ResourceTree, TreesThatPointOutsideAreRefused) {
     const Bytes section = WriteResourceSection({FileResource("TEST1", Text("payload"))}, TestResourceRva);
     // Root at 0, type directory at 24, name directory at 48, data entry at
     // 72, the name strings from 88 ("FILE" then "TEST1").
-    struct Case {
-        const char* label;
-        std::uint32_t offset;
-        std::uint32_t value;
-        const char* message;
-    };
-    const Case cases[] = {
+    const PatchCase cases[] = {
         {"entry count past the section", 12, 0xFFFF, "a resource directory's entries lies outside the resource section"},
         {"subdirectory past the section", 20, 0x80FFFFFF, "a resource directory lies outside the resource section"},
         {"a directory that points at itself", 20, 0x80000000, "a resource directory is reached twice"},
         {"name string past the section", 16, 0x8FFFFFF0, "a resource name lies outside the resource section"},
         {"data entry where a directory belongs", 44, 72, "the resource tree does not have three levels"},
+        {"language given as a name", 64, 0x80000058, "a resource language is a name"},
+        {"number past 16 bits", 64, 0x10000, "a resource number is larger than 65535"},
         {"data past the file", 76, 0x7FFFFFFF, "resource TEST1 lies outside the file"},
         {"data at an address of no section", 72, 0x00F00000, "resource TEST1 lies outside the file"},
     };
-    for (const Case& c : cases) {
+    for (const PatchCase& c : cases) {
         Bytes patched = section;
         PutU32(patched, c.offset, c.value);
         EXPECT_EQ(ImageError(TestImage(patched)), c.message) << c.label;
@@ -111,6 +130,14 @@ TEST(PeLayout, FilesThatAreNoImagesAreRefused) {
     PutU16(manySections, 0x46, 0xFFFF);
     Bytes badAlignment = image;
     PutU32(badAlignment, 0x58 + OptionalFileAlignmentField, 0x300);
+    Bytes unknownMagic = image;
+    PutU16(unknownMagic, 0x58, 0x107);
+    Bytes shortOptional = image;
+    PutU16(shortOptional, 0x54, 92);
+    Bytes manyDirectories = image;
+    PutU32(manyDirectories, 0x58 + 92, 0xFFFF);
+    Bytes noResourceSection = image;
+    PutU32(noResourceSection, 0x58 + 96 + ResourceDirectory * DataDirectorySize, 0x00F00000);
     const Case cases[] = {
         {"empty", {}, "not a Windows program (no MZ header)"},
         {"text", Text("MZ"), "the PE header's offset lies outside the file"},
@@ -118,6 +145,11 @@ TEST(PeLayout, FilesThatAreNoImagesAreRefused) {
         {"PE header past the end", farHeader, "the PE signature lies outside the file"},
         {"section table past the end", manySections, "the section table lies outside the file"},
         {"alignment not a power of two", badAlignment, "an alignment is not a power of two"},
+        {"unknown magic", unknownMagic, "unknown optional header"},
+        {"optional header without the directories' count", shortOptional, "the optional header is too short"},
+        {"more directories than the header holds", manyDirectories,
+         "the data directories lie outside the optional header"},
+        {"resources at an address of no section", noResourceSection, "the resource directory lies outside the file"},
         {"cut short", Bytes(image.begin(), image.begin() + 0x500), "section .rsrc lies outside the file"},
     };
     for (const Case& c : cases) {
@@ -168,19 +200,59 @@ TEST(ResourceSectionRewrite, ImagesItCannotRewriteAreRefused) {
     PutU32(symbols, layout.coffHeader + 8, 0x400);
     Bytes debugAfter = stub;
     PutU32(debugAfter, layout.dataDirectories + 6 * DataDirectorySize, TestResourceRva + 0x10);
+    Bytes movedResources = stub;
+    PutU32(movedResources, layout.dataDirectories + ResourceDirectory * DataDirectorySize, TestResourceRva + 0x10);
+    Bytes noRelocations = stub;
+    PutU32(noRelocations, layout.dataDirectories + BaseRelocationDirectory * DataDirectorySize, 0);
+    Bytes gap = stub;
+    PutU32(gap, layout.sections[1].headerOffset + SectionRawSizeField, 0);
     const std::pair<Bytes, const char*> cases[] = {
         {signedImage, "the program is signed; sign it after its resources are written"},
         {trailing, "data follows the last section"},
         {symbols, "the program has a COFF symbol table"},
         {debugAfter, "data directory 6 lies in or after the resources"},
+        {movedResources, "no section begins with the resource directory"},
+        {noRelocations, "section .reloc follows the resources and cannot be moved"},
+        {gap, "the resources are not followed by the next section's bytes"},
     };
-    for (const auto& [image, message] : cases) {
-        try {
-            ReplaceResourceSection(image, {});
-            ADD_FAILURE() << message;
-        } catch (const EImageError& failure) {
-            EXPECT_EQ(failure.Message(), message);
-        }
+    for (const auto& c : cases) {
+        EXPECT_EQ(FailureText([&] { ReplaceResourceSection(c.first, {}); }), c.second);
+    }
+}
+
+// Keeps what is written, for WriteImageWithResources.
+class MemorySink : public ImageSink {
+public:
+    void Write(const std::uint8_t* data, std::size_t size) override { bytes.insert(bytes.end(), data, data + size); }
+    void Patch(std::size_t offset, const std::uint8_t* data, std::size_t size) override {
+        std::copy(data, data + size, bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+    }
+    Bytes bytes;
+};
+
+TEST(ResourceSectionRewrite, ResourcesThatDoNotFitTheImageAreRefused) {
+    const Bytes stub = TestImage(WriteResourceSection({FileResource("X", Text("x"))}, TestResourceRva));
+    const ResourceShape shape = {ResourceId::Name("FILE"), ResourceId::Name("TEST1"), 0, 0, 4};
+    // As large as the resource section may be: the relocations after it
+    // would begin at 4 GiB.
+    ResourceShape largest = shape;
+    largest.size = 0xFFFFFFFFu - TestResourceRva - LayOutResourceSection({shape}, TestResourceRva).dataOffsets[0];
+    struct Case {
+        const char* label;
+        ResourceShape resource;
+        std::size_t written;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a byte short", shape, 3, "resource TEST1 was not written whole"},
+        {"a byte over", shape, 5, "resource TEST1 was not written whole"},
+        {"sections past 4 GiB", largest, 0, "the image would exceed 4 GiB"},
+    };
+    for (const Case& c : cases) {
+        MemorySink sink;
+        const Bytes bytes(c.written, 0xAB);
+        const auto fill = [&](std::size_t, const ChunkWriter& write) { write(bytes.data(), bytes.size()); };
+        EXPECT_EQ(FailureText([&] { WriteImageWithResources(stub, {c.resource}, fill, sink); }), c.message) << c.label;
     }
 }
 
@@ -218,19 +290,57 @@ TEST(VersionInfo, SetStringChangesOnlyThatString) {
     const Bytes written = WriteVersionInfo(info);
     SetVersionString(info, "CompanyName", "Ærø & Söhne™");
     EXPECT_EQ(WriteVersionInfo(info), written);
-    EXPECT_THROW(SetVersionString(info, "NoSuchKey", "x"), EImageError);
-    EXPECT_THROW(SetVersionString(info, "CompanyName", "\xC3("), EImageError);
 }
 
-TEST(VersionInfo, LengthsOutsideTheirBlockAreRefused) {
-    const Bytes bytes = SampleVersionInfo();
-    const std::pair<std::size_t, std::uint16_t> patches[] = {{0, 0xFFFF}, {0, 3}, {2, 0x7FFF}};
-    for (const auto& [offset, value] : patches) {
-        Bytes patched = bytes;
-        PutU16(patched, offset, value);
-        EXPECT_THROW(ReadVersionInfo(patched), EImageError) << offset << " " << value;
+TEST(VersionInfo, ChangesItCannotMakeAreRefused) {
+    const VersionBlock sample = ReadVersionInfo(SampleVersionInfo());
+    using Change = void (*)(VersionBlock&);
+    const std::pair<Change, const char*> cases[] = {
+        {[](VersionBlock& info) { SetVersionString(info, "NoSuchKey", "x"); },
+         "the version information has no string NoSuchKey"},
+        {[](VersionBlock& info) { SetVersionString(info, "CompanyName", "\xC3("); },
+         "the text \"\xC3(\" is not UTF-8"},
+        {[](VersionBlock& info) { SetVersionString(info, "CompanyName", std::string(0xFFFF, 'x')); },
+         "the version string CompanyName is too long"},
+        {[](VersionBlock& info) { SetFixedVersion(info, FixedVersion::File, {1, 2, 3, 4}); },
+         "the version information has no fixed version"},
+        {[](VersionBlock& info) {
+             info.value.assign(0x10000, 0);
+             WriteVersionInfo(info);
+         },
+         "the version information is too long"},
+    };
+    for (const auto& c : cases) {
+        VersionBlock info = sample;
+        EXPECT_EQ(FailureText([&] { c.first(info); }), c.second);
     }
-    EXPECT_THROW(ReadVersionInfo(Bytes(bytes.begin(), bytes.begin() + 20)), EImageError);
+}
+
+TEST(VersionInfo, BlocksThatDoNotFitTheirParentAreRefused) {
+    const Bytes bytes = SampleVersionInfo();
+    VersionBlock deep{u"VS_VERSION_INFO", 0, 0, {}, {}};
+    for (int level = 0; level < 9; ++level) {
+        deep = VersionBlock{u"Block", 0, 1, {}, {deep}};
+    }
+    // The root's length and its value's length.
+    const PatchCase cases[] = {
+        {"longer than the resource", 0, 0xFFFF, "a version block's length lies outside its parent"},
+        {"shorter than a header", 0, 3, "a version block's length lies outside its parent"},
+        {"value past its block", 2, 0x7FFF, "a version value lies outside its block"},
+    };
+    for (const PatchCase& c : cases) {
+        Bytes patched = bytes;
+        PutU16(patched, c.offset, static_cast<std::uint16_t>(c.value));
+        EXPECT_EQ(FailureText([&] { ReadVersionInfo(patched); }), c.message) << c.label;
+    }
+    const std::pair<Bytes, const char*> others[] = {
+        {Bytes(bytes.begin(), bytes.begin() + 20), "a version block's length lies outside its parent"},
+        {Bytes{10, 0, 0, 0, 0, 0, 'A', 0, 'B', 0}, "a version block's key is not terminated"},
+        {WriteVersionInfo(deep), "the version information nests too deep"},
+    };
+    for (const auto& c : others) {
+        EXPECT_EQ(FailureText([&] { ReadVersionInfo(c.first); }), c.second);
+    }
 }
 
 Bytes IconFile(int images) {
@@ -276,12 +386,19 @@ TEST(IconResources, FilesThatAreNoIconsAreRefused) {
     PutU32(outside, IconDirectorySize + 12, 0xFFFF);
     const Bytes whole = IconFile(1);
     const Bytes cut(whole.begin(), whole.begin() + 10);
-    for (const Bytes& file : {Text("not an icon"), IconFile(0), outside, cut}) {
+    const std::pair<Bytes, const char*> cases[] = {
+        {Text("not an icon"), "not an icon file"},
+        {IconFile(0), "the icon file holds no image"},
+        {outside, "an icon image lies outside the file"},
+        {cut, "an icon entry lies outside the file"},
+    };
+    for (const auto& c : cases) {
         std::vector<Resource> copy = resources;
-        EXPECT_THROW(ReplaceIconGroup(copy, ResourceId::Name("MAINICON"), file), EImageError);
+        EXPECT_EQ(FailureText([&] { ReplaceIconGroup(copy, ResourceId::Name("MAINICON"), c.first); }), c.second);
     }
     std::vector<Resource> none;
-    EXPECT_THROW(ReplaceIconGroup(none, ResourceId::Name("MAINICON"), IconFile(1)), EImageError);
+    EXPECT_EQ(FailureText([&] { ReplaceIconGroup(none, ResourceId::Name("MAINICON"), IconFile(1)); }),
+              "the program has no icon group MAINICON");
 }
 
 TEST(Utf16Text, RoundTripsAndRefusesWhatIsNotUtf8) {
@@ -290,8 +407,59 @@ TEST(Utf16Text, RoundTripsAndRefusesWhatIsNotUtf8) {
     }
     EXPECT_EQ(Utf8ToUtf16("\xF0\x9F\x98\x80"), std::u16string(u"\U0001F600"));
     for (const std::string bad : {"\x80", "\xC3", "\xE2\x84", "\xC0\xAF", "\xED\xA0\x80", "\xF8\x88\x80\x80\x80"}) {
-        EXPECT_THROW(Utf8ToUtf16(bad), EImageError) << bad;
+        EXPECT_EQ(FailureText([&] { Utf8ToUtf16(bad); }), "the text \"" + bad + "\" is not UTF-8") << bad;
     }
+}
+
+// A test image with a certificate table after its last section: the
+// WIN_CERTIFICATE header given, then the DER.
+Bytes SignedTestImage(std::uint32_t length, std::uint16_t revision, const Bytes& der) {
+    Bytes image = TestImage(WriteResourceSection({FileResource("X", Text("x"))}, TestResourceRva));
+    const PeLayout layout = ReadPeLayout(image);
+    const auto table = static_cast<std::uint32_t>(image.size());
+    AppendU32(image, length);
+    AppendU16(image, revision);
+    AppendU16(image, 2);
+    image.insert(image.end(), der.begin(), der.end());
+    const std::uint32_t entry = layout.dataDirectories + CertificateDirectory * DataDirectorySize;
+    PutU32(image, entry, table);
+    PutU32(image, entry + 4, static_cast<std::uint32_t>(image.size()) - table);
+    return image;
+}
+
+TEST(Authenticode, SignaturesThatCannotBeReadAreRefused) {
+    const Bytes otherOid = {0x30, 0x05, 0x06, 0x03, 0x2A, 0x03, 0x04};
+    const Bytes longLength = {0x30, 0x85, 0x01, 0x02, 0x03, 0x04, 0x05};
+    const Bytes pastEnd = {0x30, 0x10, 0x06};
+    struct Case {
+        const char* label;
+        Bytes image;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"length shorter than the header", SignedTestImage(4, 0x0200, {}),
+         "the signature cannot be read: the first certificate's length"},
+        {"another revision", SignedTestImage(8, 0x0100, {}),
+         "the signature cannot be read: the first certificate is not a PKCS#7 signature"},
+        {"no DER", SignedTestImage(8, 0x0200, {}), "the signature cannot be read: no ContentInfo"},
+        {"a length of five bytes", SignedTestImage(15, 0x0200, longLength),
+         "the signature cannot be read: the length of ContentInfo"},
+        {"an element past its container", SignedTestImage(11, 0x0200, pastEnd),
+         "the signature cannot be read: ContentInfo runs past its container"},
+        {"another content type", SignedTestImage(15, 0x0200, otherOid),
+         "the signature cannot be read: it is not SignedData"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FailureText([&] { ReadSignedImageDigest(c.image, ReadPeLayout(c.image)); }), c.message) << c.label;
+    }
+}
+
+TEST(Authenticode, CertificateTableOutsideTheFileIsRefused) {
+    Bytes image = SignedTestImage(8, 0x0200, {});
+    const PeLayout layout = ReadPeLayout(image);
+    PutU32(image, layout.dataDirectories + CertificateDirectory * DataDirectorySize, 0x7FFFFFFF);
+    EXPECT_EQ(FailureText([&] { ImageSha256(image, layout); }),
+              "the certificate table lies inside the headers or outside the file");
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
-#include "build_command.h"
-
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "build_request.h"
+#include "commands.h"
 #include "entry_kind.h"
 #include "exception.h"
-#include "exit_codes.h"
+#include "file_access_errors.h"
 #include "hzl_errors.h"
 #include "icon_resources.h"
 #include "image_errors.h"
@@ -32,7 +32,7 @@ std::vector<Resource> StubResources(const LauncherImage& stub) {
     std::vector<Resource> resources;
     for (const FoundResource& found : stub.resources) {
         if (found.type == ResourceId::Name(PayloadResourceType)) {
-            throw NotAStub(stub.path, "it already carries " + found.name.Text());
+            throw StubCarriesPayload(stub.path, found.name.Text());
         }
         resources.push_back({found.type, found.name, found.language, found.codePage, ResourceBytes(stub.file, found)});
     }
@@ -211,7 +211,7 @@ void WriteLauncher(const std::string& outputPath, const std::vector<std::uint8_t
             WriteImageWithResources(stub, shapes, fill, sink);
         });
     } catch (const EImageError& failure) {
-        throw CannotWriteFile(outputPath, failure.Message());
+        throw CannotWrite(outputPath, failure.Message());
     }
     WarnIfLarge(outputPath);
 }
@@ -237,6 +237,8 @@ void Build(const BuildRequest& request) {
         resources = PrepareStub(request, stubPath, stub, problems.empty());
     } catch (const EHzlError& failure) {
         problems.push_back(failure.Message());
+    } catch (const EFileAccessError& failure) {
+        problems.push_back(failure.Message());
     }
     CheckOutput(request, stubPath, problems);
     const std::vector<RowSource> sources = SurveyPayloadSet(request.setFolder, problems);
@@ -261,11 +263,6 @@ void Build(const BuildRequest& request) {
 
 }  // namespace
 
-int BuildCommand(const BuildRequest& request) {
-    try {
-        Build(request);
-    } catch (const Exception& failure) {
-        return Fail(failure);
-    }
-    return ExitOk;
+void BuildCommand(const Arguments& arguments) {
+    Build(ReadBuildRequest(arguments));
 }

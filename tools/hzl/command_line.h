@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -11,9 +13,17 @@ struct Argument {
 };
 using Arguments = std::vector<Argument>;
 
-// A command line that does not say what to do: the command it concerns
-// (empty for none) and what was wrong, for one line on stderr.
+// Arguments that do not say what to do; hzl names the command they were
+// given to.
 struct UsageError {
-    std::string command;
     std::string reason;
 };
+
+// The operands after the leading flags, each one of flags and added to
+// *given (any other argument there that starts with "--" is refused); there
+// must be from least to most of them.
+Arguments Operands(const Arguments& arguments, std::size_t least, std::size_t most,
+                   std::initializer_list<const char*> flags = {}, std::vector<std::string>* given = nullptr);
+
+// Refuses fewer than least or more than most operands.
+void RequireOperands(const Arguments& operands, std::size_t least, std::size_t most);

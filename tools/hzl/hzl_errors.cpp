@@ -1,11 +1,11 @@
 #include "hzl_errors.h"
 
-EHzlError CannotReadFile(const std::string& path, const std::string& reason) {
-    return EHzlError("cannot read " + path + ": " + reason);
+EFileAccessError SetFolderMissing(const std::string& folder) {
+    return CannotRead(folder, "no such folder");
 }
 
-EHzlError CannotWriteFile(const std::string& path, const std::string& reason) {
-    return EHzlError("cannot write " + path + ": " + reason);
+EFileAccessError NotAFolder(const std::string& path) {
+    return CannotRead(path, "not a folder");
 }
 
 EHzlError SetLacksFile(const std::string& folder, const std::string& name, const std::string& plain) {
@@ -28,8 +28,20 @@ EHzlError NotALauncher(const std::string& path, const std::string& reason) {
     return EHzlError(path + " is not a launcher: " + reason);
 }
 
+EHzlError LacksPayloadResource(const std::string& path, const std::string& resource) {
+    return NotALauncher(path, "it lacks the payload resource " + resource);
+}
+
+EHzlError FailsACheck(const std::string& launcherPath) {
+    return EHzlError(launcherPath + ": it fails a check above");
+}
+
 EHzlError NotAStub(const std::string& path, const std::string& reason) {
     return EHzlError(path + " is not a launcher stub: " + reason);
+}
+
+EHzlError StubCarriesPayload(const std::string& path, const std::string& resource) {
+    return NotAStub(path, "it already carries " + resource);
 }
 
 EHzlError NoStubFound(const std::string& places) {
@@ -70,6 +82,14 @@ EHzlError BothForms(const std::string& folder, const std::string& name, const st
 
 EHzlError NotAProgram(const std::string& name, const std::string& path, const std::string& reason) {
     return EHzlError(name + " (" + path + ") is " + reason + ", not a Windows program");
+}
+
+EHzlError ExpansionNotAProgram(const std::string& name, const std::string& path, const std::string& reason) {
+    return NotAProgram("the expansion of " + name, path, reason);
+}
+
+EHzlError CannotPackRow(const std::string& name, const std::string& reason) {
+    return EHzlError(name + ": " + reason);
 }
 
 EHzlError OutputInsideSet(const std::string& output, const std::string& folder) {

@@ -6,18 +6,19 @@
 #include <vector>
 
 #include "exception.h"
+#include "file_access_errors.h"
 
-// Failures of hzl's launcher commands: files that cannot be read or
-// written, an installation set that is incomplete or does not expand, a
-// program that is not a launcher.
+// Failures of hzl's launcher commands: an installation set that is
+// incomplete or does not expand, a program that is not a launcher. Files
+// that cannot be read or written raise EFileAccessError.
 class EHzlError : public Exception {
 public:
     explicit EHzlError(std::string message) : Exception("EHzlError", std::move(message)) {}
 };
 
 // Each failure's text is built here and nowhere else.
-EHzlError CannotReadFile(const std::string& path, const std::string& reason);
-EHzlError CannotWriteFile(const std::string& path, const std::string& reason);
+EFileAccessError SetFolderMissing(const std::string& folder);
+EFileAccessError NotAFolder(const std::string& path);
 EHzlError SetLacksFile(const std::string& folder, const std::string& name, const std::string& plain);
 // rows: each missing row's file name and its plain file's (empty for none).
 EHzlError SetLacksFiles(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& rows);
@@ -25,6 +26,8 @@ EHzlError SetIsNoFolder(const std::string& folder, const std::string& kind);
 EHzlError NotAPlainFile(const std::string& path, const std::string& kind);
 EHzlError BothForms(const std::string& folder, const std::string& name, const std::string& plain);
 EHzlError NotAProgram(const std::string& name, const std::string& path, const std::string& reason);
+EHzlError ExpansionNotAProgram(const std::string& name, const std::string& path, const std::string& reason);
+EHzlError CannotPackRow(const std::string& name, const std::string& reason);
 EHzlError OutputInsideSet(const std::string& output, const std::string& folder);
 EHzlError OutputIsStub(const std::string& output);
 EHzlError OutputReadOnly(const std::string& output);
@@ -44,7 +47,10 @@ std::string LargeLauncherWarning(const std::string& output, std::uint64_t size, 
 EHzlError DoesNotExpand(const std::string& name, const std::string& path, const std::string& reason);
 EHzlError NotItsSource(const std::string& name, const std::string& source);
 EHzlError NotALauncher(const std::string& path, const std::string& reason);
+EHzlError LacksPayloadResource(const std::string& path, const std::string& resource);
+EHzlError FailsACheck(const std::string& launcherPath);
 EHzlError NotAStub(const std::string& path, const std::string& reason);
+EHzlError StubCarriesPayload(const std::string& path, const std::string& resource);
 EHzlError NoStubFound(const std::string& places);
 EHzlError BadIcon(const std::string& path, const std::string& reason);
 EHzlError NameLeavesFolder(const std::string& name);

@@ -1,11 +1,9 @@
 #include <cstdio>
 #include <string>
 
-#include "exception.h"
-#include "exit_codes.h"
+#include "commands.h"
 #include "hzl_errors.h"
 #include "launcher_check.h"
-#include "launcher_commands.h"
 #include "launcher_image.h"
 #include "payload_set.h"
 #include "scratch_folder.h"
@@ -57,18 +55,12 @@ void List(const std::string& launcherPath) {
         }
     }
     if (!good) {
-        throw EHzlError(launcherPath + ": it fails a check above");
+        throw FailsACheck(launcherPath);
     }
 }
 
 }  // namespace
 
-int ListCommand(const std::string& launcherPath) {
-    try {
-        List(launcherPath);
-    } catch (const Exception& failure) {
-        std::fflush(stdout);
-        return Fail(failure);
-    }
-    return ExitOk;
+void ListCommand(const Arguments& arguments) {
+    List(Operands(arguments, 1, 1)[0].path);
 }

@@ -184,7 +184,7 @@ std::vector<RowSource> SurveyPayloadSet(const std::string& folder, std::vector<s
     const std::string folderKind = EntryKind(folder);
     if (folderKind != "a folder") {
         problems.push_back(folderKind == "missing"
-                               ? CannotReadFile(folder, "no such folder").Message()
+                               ? SetFolderMissing(folder).Message()
                                : SetIsNoFolder(folder, folderKind.empty() ? "a file" : folderKind).Message());
         return {};
     }
@@ -229,7 +229,7 @@ std::vector<RowSource> SurveyPayloadSet(const std::string& folder, std::vector<s
                 } else if (!fault.empty()) {
                     Warn(NotWindows1252Warning(path, fault));
                 }
-            } catch (const EHzlError& failure) {
+            } catch (const EFileAccessError& failure) {
                 problems.push_back(failure.Message());
                 continue;
             }
@@ -267,7 +267,7 @@ std::vector<PayloadFile> PreparePayloadSet(const std::vector<RowSource>& sources
                 PackFile(source.path, file.path,
                          progress.Step("packing " + std::string(row.plainName), FileSizeOrZero(source.path)));
             } catch (const Exception& failure) {
-                throw EHzlError(std::string(row.fileName) + ": " + failure.Message());
+                throw CannotPackRow(row.fileName, failure.Message());
             }
         }
         const FileDigest digest =
@@ -288,7 +288,7 @@ std::vector<PayloadFile> PreparePayloadSet(const std::vector<RowSource>& sources
             if (!source.packed && isSetup) {
                 const std::string reason = NotAProgramReason(expandedPath);
                 if (!reason.empty()) {
-                    throw NotAProgram("the expansion of " + std::string(row.fileName), file.path, reason);
+                    throw ExpansionNotAProgram(row.fileName, file.path, reason);
                 }
             }
             std::filesystem::remove(expandedPath);

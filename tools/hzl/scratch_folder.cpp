@@ -4,13 +4,13 @@
 #include <random>
 #include <system_error>
 
-#include "hzl_errors.h"
+#include "file_access_errors.h"
 
 ScratchFolder::ScratchFolder() {
     std::error_code error;
     const std::filesystem::path base = std::filesystem::temp_directory_path(error);
     if (error) {
-        throw CannotWriteFile("the temporary folder", error.message());
+        throw CannotWrite("the temporary folder", error.message());
     }
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -21,7 +21,7 @@ ScratchFolder::ScratchFolder() {
             return;
         }
     }
-    throw CannotWriteFile((base / "hzl-*").string(), error ? error.message() : "no free name");
+    throw CannotWrite((base / "hzl-*").string(), error ? error.message() : "no free name");
 }
 
 ScratchFolder::~ScratchFolder() {

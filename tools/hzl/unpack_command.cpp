@@ -2,14 +2,13 @@
 #include <string>
 #include <system_error>
 
+#include "commands.h"
 #include "exception.h"
-#include "exit_codes.h"
 #include "expand_file.h"
+#include "file_access_errors.h"
 #include "hzl_errors.h"
-#include "launcher_commands.h"
 #include "launcher_image.h"
 #include "payload_file_name.h"
-#include "staged_output.h"
 #include "whole_file.h"
 
 namespace {
@@ -17,13 +16,13 @@ namespace {
 // Expands the compressed file at packedPath into outputPath, which appears
 // only when complete.
 void ExpandInto(const std::string& name, const std::string& packedPath, const std::string& outputPath) {
-    StagedOutput output(outputPath);
-    try {
-        DoExpandFile(packedPath, output.TemporaryPath());
-    } catch (const Exception& failure) {
-        throw DoesNotExpand(name, packedPath, failure.Message());
-    }
-    output.Commit();
+    WriteOutput(outputPath, [&](const std::string& temporaryPath) {
+        try {
+            DoExpandFile(packedPath, temporaryPath);
+        } catch (const Exception& failure) {
+            throw DoesNotExpand(name, packedPath, failure.Message());
+        }
+    });
 }
 
 void Unpack(const std::string& launcherPath, const std::string& folder, bool expand) {
@@ -33,7 +32,7 @@ void Unpack(const std::string& launcherPath, const std::string& folder, bool exp
     for (const PayloadRow& row : PayloadRows) {
         const FoundResource* resource = FindPayload(image, row);
         if (resource == nullptr) {
-            throw NotALauncher(launcherPath, std::string("it lacks the payload resource ") + row.storedName);
+            throw LacksPayloadResource(launcherPath, row.storedName);
         }
         RequireFileNameInFolder(row.fileName);
         if (expand && *row.plainName != '\0') {
@@ -44,7 +43,7 @@ void Unpack(const std::string& launcherPath, const std::string& folder, bool exp
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) {
-        throw CannotWriteFile(folder, error.message());
+        throw CannotWrite(folder, error.message());
     }
     for (std::size_t i = 0; i < PayloadRows.size(); ++i) {
         const PayloadRow& row = PayloadRows[i];
@@ -58,11 +57,8 @@ void Unpack(const std::string& launcherPath, const std::string& folder, bool exp
 
 }  // namespace
 
-int UnpackCommand(const std::string& launcherPath, const std::string& folder, bool expand) {
-    try {
-        Unpack(launcherPath, folder, expand);
-    } catch (const Exception& failure) {
-        return Fail(failure);
-    }
-    return ExitOk;
+void UnpackCommand(const Arguments& arguments) {
+    std::vector<std::string> flags;
+    const Arguments operands = Operands(arguments, 2, 2, {"--expand"}, &flags);
+    Unpack(operands[0].path, operands[1].path, !flags.empty());  // --expand, the only flag
 }

@@ -2,12 +2,10 @@
 #include <filesystem>
 #include <string>
 
+#include "commands.h"
 #include "entry_kind.h"
-#include "exception.h"
-#include "exit_codes.h"
 #include "hzl_errors.h"
 #include "launcher_check.h"
-#include "launcher_commands.h"
 #include "launcher_image.h"
 #include "payload_set.h"
 #include "scratch_folder.h"
@@ -43,7 +41,7 @@ void Verify(const std::string& launcherPath, const std::string& folder) {
     const LauncherImage image = ReadLauncherImage(launcherPath);
     RequireAnyPayload(image);
     if (!folder.empty() && EntryKind(folder) != "a folder") {
-        throw CannotReadFile(folder, "not a folder");
+        throw NotAFolder(folder);
     }
     std::printf("launcher: %s\n", launcherPath.c_str());
     bool good = PrintImageChecks(image);
@@ -78,19 +76,14 @@ void Verify(const std::string& launcherPath, const std::string& folder) {
         std::printf("  %s  %-18s %s\n", name.c_str(), row.fileName, text.c_str());
     }
     if (!good) {
-        throw EHzlError(launcherPath + ": it fails a check above");
+        throw FailsACheck(launcherPath);
     }
     std::printf("verified: every check passed\n");
 }
 
 }  // namespace
 
-int VerifyCommand(const std::string& launcherPath, const std::string& folder) {
-    try {
-        Verify(launcherPath, folder);
-    } catch (const Exception& failure) {
-        std::fflush(stdout);
-        return Fail(failure);
-    }
-    return ExitOk;
+void VerifyCommand(const Arguments& arguments) {
+    const Arguments operands = Operands(arguments, 1, 2);
+    Verify(operands[0].path, operands.size() == 2 ? operands[1].path : "");
 }

@@ -1,30 +1,27 @@
 #include "whole_file.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <memory>
 
+#include "entry_kind.h"
+#include "file_access_errors.h"
 #include "hzl_errors.h"
+#include "output_file.h"
 #include "staged_output.h"
 
 namespace {
 
 using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
-std::string SystemReason() {
-    return std::strerror(errno);
-}
-
 }  // namespace
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
     File file(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!file) {
-        throw CannotReadFile(path, SystemReason());
+        throw CannotRead(path, LastSystemError());
     }
     std::vector<std::uint8_t> bytes;
     std::uint8_t buffer[1 << 16];
@@ -33,7 +30,7 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
         bytes.insert(bytes.end(), buffer, buffer + got);
     }
     if (std::ferror(file.get())) {
-        throw CannotReadFile(path, SystemReason());
+        throw CannotRead(path, LastSystemError());
     }
     return bytes;
 }
@@ -47,52 +44,45 @@ namespace {
 // The image into the staged output's temporary file.
 class FileSink : public ImageSink {
 public:
-    FileSink(std::FILE* file, const std::string& path) : file_(file), path_(path) {}
+    explicit FileSink(OutputFile& file) : file_(file) {}
 
-    void Write(const std::uint8_t* data, std::size_t size) override {
-        if (std::fwrite(data, 1, size, file_) != size) {
-            throw CannotWriteFile(path_, SystemReason());
-        }
-    }
+    void Write(const std::uint8_t* data, std::size_t size) override { file_.Write(data, size); }
 
     void Patch(std::size_t offset, const std::uint8_t* data, std::size_t size) override {
-        if (std::fflush(file_) != 0 || std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0 ||
-            std::fwrite(data, 1, size, file_) != size || std::fseek(file_, 0, SEEK_END) != 0) {
-            throw CannotWriteFile(path_, SystemReason());
-        }
+        file_.Patch(offset, data, size);
     }
 
 private:
-    std::FILE* file_;
-    const std::string& path_;
+    OutputFile& file_;
 };
 
 constexpr std::size_t PieceSize = 1u << 20;
 
 }  // namespace
 
+void WriteOutput(const std::string& path, const std::function<void(const std::string& temporaryPath)>& write) {
+    const std::string kind = EntryKind(path);
+    if (!kind.empty() && kind != "missing") {
+        throw OutputIsNoFile(path, kind);
+    }
+    WriteStaged(path, write);
+}
+
 void WriteFileThrough(const std::string& path, KeepPermissions keep, const std::function<void(ImageSink&)>& write) {
-    StagedOutput output(path);
-    {
-        File file(std::fopen(output.TemporaryPath().c_str(), "wb"), std::fclose);
-        if (!file) {
-            throw CannotWriteFile(path, SystemReason());
-        }
-        FileSink sink(file.get(), path);
+    WriteOutput(path, [&](const std::string& temporaryPath) {
+        OutputFile file({temporaryPath, path});
+        FileSink sink(file);
         write(sink);
-        if (std::fclose(file.release()) != 0) {
-            throw CannotWriteFile(path, SystemReason());
+        file.Close();
+        std::error_code error;
+        const std::filesystem::file_status older = std::filesystem::status(path, error);
+        if (keep == KeepPermissions::Yes && std::filesystem::is_regular_file(older)) {
+            std::filesystem::permissions(temporaryPath, older.permissions(), error);
+            if (error) {
+                throw CannotWrite(path, error.message());
+            }
         }
-    }
-    std::error_code error;
-    const std::filesystem::file_status older = std::filesystem::status(path, error);
-    if (keep == KeepPermissions::Yes && std::filesystem::is_regular_file(older)) {
-        std::filesystem::permissions(output.TemporaryPath(), older.permissions(), error);
-        if (error) {
-            throw CannotWriteFile(path, error.message());
-        }
-    }
-    output.Commit();
+    });
 }
 
 std::uint64_t ReadInPieces(const std::string& path,
@@ -100,20 +90,21 @@ std::uint64_t ReadInPieces(const std::string& path,
                            const BytesDone& done) {
     File file(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!file) {
-        throw CannotReadFile(path, SystemReason());
+        throw CannotRead(path, LastSystemError());
     }
-    std::vector<std::uint8_t> buffer(PieceSize);
+    // Left uncleared: clearing a MiB for each small row costs more than reading it.
+    const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[PieceSize]);
     std::uint64_t size = 0;
     std::size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0) {
-        take(buffer.data(), got);
+    while ((got = std::fread(buffer.get(), 1, PieceSize, file.get())) > 0) {
+        take(buffer.get(), got);
         size += got;
         if (done) {
             done(static_cast<std::size_t>(size));
         }
     }
     if (std::ferror(file.get())) {
-        throw CannotReadFile(path, SystemReason());
+        throw CannotRead(path, LastSystemError());
     }
     return size;
 }
@@ -134,13 +125,13 @@ FileDigest DigestOfFile(const std::string& path, const BytesDone& done) {
 bool SameBytes(const std::string& a, const std::string& b, const BytesDone& done) {
     File other(std::fopen(b.c_str(), "rb"), std::fclose);
     if (!other) {
-        throw CannotReadFile(b, SystemReason());
+        throw CannotRead(b, LastSystemError());
     }
-    std::vector<std::uint8_t> buffer(PieceSize);
+    const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[PieceSize]);
     bool same = true;
     ReadInPieces(a, [&](const std::uint8_t* data, std::size_t size) {
-        if (same && (std::fread(buffer.data(), 1, size, other.get()) != size ||
-                     !std::equal(data, data + size, buffer.begin()))) {
+        if (same && (std::fread(buffer.get(), 1, size, other.get()) != size ||
+                     !std::equal(data, data + size, buffer.get()))) {
             same = false;
         }
     }, done);

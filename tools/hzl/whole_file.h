@@ -8,14 +8,16 @@
 #include "resource_section_rewrite.h"
 #include "sha256.h"
 
-// The whole file at path; raises EHzlError ("cannot read ...") otherwise.
+// The whole file at path; raises EFileAccessError otherwise.
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
 
-// Writes bytes to path through a temporary file beside it that is renamed
-// into place when complete (StagedOutput), so a failure leaves no partial
-// file and an older file stays as it was. With KeepPermissions::Yes a file
-// that replaces an older one gets its permissions. Raises EHzlError or
-// EStagedOutputError.
+// WriteStaged, refusing first a path that names something other than a
+// file (a device or FIFO would be replaced by the rename): OutputIsNoFile.
+void WriteOutput(const std::string& path, const std::function<void(const std::string& temporaryPath)>& write);
+
+// Writes bytes to path, staged (WriteOutput); with KeepPermissions::Yes a
+// file that replaces an older one gets its permissions. Raises
+// EFileAccessError or EStagedOutputError.
 enum class KeepPermissions { No, Yes };
 void WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
                     KeepPermissions keep = KeepPermissions::No);
@@ -29,8 +31,8 @@ void WriteFileThrough(const std::string& path, KeepPermissions keep, const std::
 using BytesDone = std::function<void(std::size_t done)>;
 
 // Reads the file at path in pieces of at most a MiB, giving each to take,
-// and telling done after each. Returns the file's size; raises EHzlError
-// ("cannot read ...").
+// and telling done after each. Returns the file's size; raises
+// EFileAccessError.
 std::uint64_t ReadInPieces(const std::string& path,
                            const std::function<void(const std::uint8_t* data, std::size_t size)>& take,
                            const BytesDone& done = {});
