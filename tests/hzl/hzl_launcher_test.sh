@@ -212,6 +212,11 @@ setup_case() {
         empty-setup) rm "$set/Setup.ex_" && : >"$set/Setup.exe" ;;
         text-setup) rm "$set/Setup.ex_" && echo "not a program" >"$set/Setup.exe" ;;
         text-in-setup) echo "not a program" >"$work/text" && "${hzl[@]}" pack "$work/text" "$set/Setup.ex_" >/dev/null ;;
+        # An MZ header whose e_lfanew points at zeros in the expansion's
+        # second 32 KiB piece.
+        no-pe-in-setup)
+            { printf 'MZ'; head -c 58 /dev/zero; printf '\x10\x80\x00\x00'; head -c 40000 /dev/zero; } >"$work/mz"
+            "${hzl[@]}" pack "$work/mz" "$set/Setup.ex_" >/dev/null ;;
         too-large) rm "$set/Vertrag.txt" && truncate -s 2200000000 "$set/Vertrag.txt" ;;
         warnings)
             echo extra >"$set/notes.txt"
@@ -232,6 +237,7 @@ cases=(
     "empty-setup|--stub $stub SET OUT|1|none|Setup.exe|is empty, not a Windows program"
     "text-setup|--stub $stub SET OUT|1|none|Setup.exe|is a file without an MZ header, not a Windows program"
     "text-in-setup|--stub $stub SET OUT|1|older|the expansion of Setup.ex_|not a Windows program"
+    "no-pe-in-setup|--stub $stub SET OUT|1|older|the expansion of Setup.ex_|is a file without a PE header"
     "none|--stub $stub SET SET/Setup.exe|1|none|lies in the installation set"
     "none|--stub $stub SET OUT|1|read-only|is read-only"
     "none|--stub $stub SET $work/nowhere/out.exe|1|none|the folder of the output $work/nowhere/out.exe does not exist"
@@ -346,8 +352,7 @@ if [ $# -eq 0 ]; then
     # steps with the bytes done; with no terminal (every run above) nothing.
     script -qec "$(printf '%q ' "${hzl[@]}" build --stub "$stub" "$work/big-set" "$work/progress.exe")" /dev/null |
         tr '\r' '\n' >"$work/terminal"
-    for step in "packing QuodraServ.exe" "reading QuodraServ.ex_" "expanding QuodraServ.ex_" \
-                "comparing QuodraServ.exe"; do
+    for step in "packing QuodraServ.exe" "reading QuodraServ.ex_" "expanding and comparing QuodraServ.ex_"; do
         grep -qE "^hzl: row 2 of $rows, $step: [0-9]+ of [0-9]+ bytes +[0-9]+%$" "$work/terminal" ||
             fail "no progress of '$step' on a terminal: $(tail -c 400 "$work/terminal")"
     done

@@ -1,18 +1,16 @@
 #include "payload_set.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <exception>
 #include <filesystem>
-#include <future>
+#include <map>
 #include <memory>
 #include <system_error>
-#include <thread>
 
 #include "exception.h"
-#include "expand_file.h"
 #include "entry_kind.h"
+#include "expand_file.h"
+#include "file_access_errors.h"
 #include "hzl_container.h"
 #include "hzl_errors.h"
 #include "pack_file.h"
@@ -39,49 +37,16 @@ std::uint64_t HeaderExpandedSize(const std::string& path) {
     return ReadLe32(header + HzlExpandedSizeOffset);
 }
 
-// DoExpandFile, telling done of the output's size as it grows: the
-// expansion runs on a thread of its own while this one looks at the output
-// every tenth of a second. The expansion's failure is raised here.
-void ExpandWatched(const std::string& path, const std::string& output, const BytesDone& done) {
-    if (!done) {
-        DoExpandFile(path, output);
-        return;
-    }
-    std::promise<void> finished;
-    std::future<void> result = finished.get_future();
-    std::thread expansion([&] {
-        try {
-            DoExpandFile(path, output);
-            finished.set_value();
-        } catch (...) {
-            finished.set_exception(std::current_exception());
-        }
-    });
-    try {
-        while (result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
-            done(static_cast<std::size_t>(FileSizeOrZero(output)));
-        }
-    } catch (...) {
-        // A thread left running would end the program.
-        expansion.join();
-        throw;
-    }
-    expansion.join();
-    result.get();
-}
-
 }  // namespace
 
-std::uint64_t ExpandRow(const std::string& name, const std::string& path, const std::string& output,
-                        RowProgress* progress) {
-    const std::uint64_t expanded = HeaderExpandedSize(path);
+std::uint64_t ExpandRow(const std::string& name, const std::string& path, const std::string& output) {
     try {
-        ExpandWatched(path, output, progress == nullptr ? BytesDone() : progress->Step("expanding " + name, expanded));
+        DoExpandFile(path, output);
     } catch (const Exception& failure) {
         throw DoesNotExpand(name, path, failure.Message());
     }
     // The expansion has just checked the stream against the header's size.
-    return expanded;
+    return HeaderExpandedSize(path);
 }
 
 std::string SizeText(std::uint64_t size, const std::uint64_t* expanded) {
@@ -98,27 +63,70 @@ std::string SizeText(std::uint64_t size, const std::uint64_t* expanded) {
     return text;
 }
 
+namespace {
+
+// Why bytes are no Windows program, or "" when they are one: an MZ header
+// whose e_lfanew points at "PE\0\0". Takes the bytes as pieces at their
+// offsets, and keeps only the header and the four bytes it points at.
+class ProgramCheck {
+public:
+    void Add(std::uint64_t offset, const std::uint8_t* data, std::size_t size) {
+        end_ = std::max(end_, offset + size);
+        Copy(offset, data, size, 0, header_, sizeof header_);
+        if (PeHeader() != 0) {
+            Copy(offset, data, size, PeHeader(), signature_, sizeof signature_);
+        }
+    }
+
+    // Where the PE header is said to be; 0 until the MZ header is whole.
+    std::uint32_t PeHeader() const { return end_ >= sizeof header_ ? ReadLe32(header_ + PeNewHeaderField) : 0; }
+
+    std::string Reason() const {
+        if (end_ == 0) {
+            return "empty";
+        }
+        if (end_ < 2 || header_[0] != 'M' || header_[1] != 'Z') {
+            return "a file without an MZ header";
+        }
+        if (PeHeader() == 0 || end_ < std::uint64_t{PeHeader()} + sizeof signature_ ||
+            ReadLe32(signature_) != 0x00004550) {
+            return "a file without a PE header";
+        }
+        return "";
+    }
+
+private:
+    // The part of data (at offset) that falls in [at, at + room) into to.
+    static void Copy(std::uint64_t offset, const std::uint8_t* data, std::size_t size, std::uint64_t at,
+                     std::uint8_t* to, std::size_t room) {
+        const std::uint64_t from = std::max(offset, at);
+        const std::uint64_t until = std::min(offset + size, at + room);
+        if (from < until) {
+            std::copy(data + (from - offset), data + (until - offset), to + (from - at));
+        }
+    }
+
+    std::uint8_t header_[PeNewHeaderField + 4] = {};
+    std::uint8_t signature_[4] = {};
+    std::uint64_t end_ = 0;
+};
+
+}  // namespace
+
 std::string NotAProgramReason(const std::string& path) {
     File file(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!file) {
         return "unreadable";
     }
+    ProgramCheck check;
     std::uint8_t header[PeNewHeaderField + 4] = {};
-    const std::size_t got = std::fread(header, 1, sizeof header, file.get());
-    if (got == 0) {
-        return "empty";
-    }
-    if (got < 2 || header[0] != 'M' || header[1] != 'Z') {
-        return "a file without an MZ header";
-    }
-    const std::uint32_t peHeader = got == sizeof header ? ReadLe32(header + PeNewHeaderField) : 0;
+    check.Add(0, header, std::fread(header, 1, sizeof header, file.get()));
+    const std::uint32_t peHeader = check.PeHeader();
     std::uint8_t signature[4] = {};
-    if (peHeader == 0 || std::fseek(file.get(), static_cast<long>(peHeader), SEEK_SET) != 0 ||
-        std::fread(signature, 1, sizeof signature, file.get()) != sizeof signature ||
-        ReadLe32(signature) != 0x00004550) {
-        return "a file without a PE header";
+    if (peHeader != 0 && std::fseek(file.get(), static_cast<long>(peHeader), SEEK_SET) == 0) {
+        check.Add(peHeader, signature, std::fread(signature, 1, sizeof signature, file.get()));
     }
-    return "";
+    return check.Reason();
 }
 
 namespace {
@@ -254,8 +262,60 @@ std::vector<RowSource> SurveyPayloadSet(const std::string& folder, std::vector<s
     return sources;
 }
 
+namespace {
+
+// What a compressed row expands to: its size, and why it is no Windows
+// program ("" when it is one).
+struct Expansion {
+    std::uint64_t size;
+    std::string notAProgram;
+};
+
+// Expands a compressed row, packed from source.path or given, without
+// keeping the expansion; a packed one must come back equal to its source.
+Expansion CheckExpansion(const RowSource& source, const std::string& path, RowProgress& progress) {
+    const PayloadRow& row = *source.row;
+    File plain(nullptr, std::fclose);
+    if (source.packed) {
+        plain.reset(std::fopen(source.path.c_str(), "rb"));
+        if (!plain) {
+            throw CannotRead(source.path, LastSystemError());
+        }
+    }
+    const std::uint64_t expected = HeaderExpandedSize(path);
+    const BytesDone done = progress.Step(
+        (source.packed ? "expanding and comparing " : "expanding ") + std::string(row.fileName), expected);
+    ProgramCheck program;
+    std::uint8_t piece[32768];
+    std::uint64_t expanded = 0;
+    bool same = true;
+    try {
+        ExpandFileInto(path, [&](const std::uint8_t* bytes, std::size_t count) {
+            if (plain && same) {
+                same = std::fread(piece, 1, count, plain.get()) == count && std::equal(bytes, bytes + count, piece);
+            }
+            program.Add(expanded, bytes, count);
+            expanded += count;
+            if (done) {
+                done(static_cast<std::size_t>(expanded));
+            }
+        });
+    } catch (const Exception& failure) {
+        throw DoesNotExpand(row.fileName, path, failure.Message());
+    }
+    if (plain && (!same || std::fgetc(plain.get()) != EOF || std::ferror(plain.get()))) {
+        throw NotItsSource(row.fileName, source.path);
+    }
+    return {expanded, program.Reason()};
+}
+
+}  // namespace
+
 std::vector<PayloadFile> PreparePayloadSet(const std::vector<RowSource>& sources, ScratchFolder& scratch) {
     std::vector<PayloadFile> files;
+    // Given rows with the same bytes (a setup program that is also one of
+    // the set's programs) are expanded once.
+    std::map<Sha256Digest, Expansion> givenExpansions;
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const RowSource& source = sources[i];
         const PayloadRow& row = *source.row;
@@ -277,21 +337,16 @@ std::vector<PayloadFile> PreparePayloadSet(const std::vector<RowSource>& sources
         if (*row.plainName == '\0') {
             std::printf("payload: %s: %s\n", row.fileName, SizeText(file.size, nullptr).c_str());
         } else {
-            const bool isSetup = row.fileName == std::string(CompressedSetupProgram);
-            const std::string expandedPath = scratch.File(row.plainName);
-            const std::uint64_t expanded = ExpandRow(row.fileName, file.path, expandedPath, &progress);
-            if (source.packed &&
-                !SameBytes(expandedPath, source.path,
-                           progress.Step("comparing " + std::string(row.plainName), expanded))) {
-                throw NotItsSource(row.fileName, source.path);
-            }
-            if (!source.packed && isSetup) {
-                const std::string reason = NotAProgramReason(expandedPath);
-                if (!reason.empty()) {
-                    throw ExpansionNotAProgram(row.fileName, file.path, reason);
+            const auto known = givenExpansions.find(file.sha256);
+            const bool expandHere = source.packed || known == givenExpansions.end();
+            const Expansion expansion = expandHere ? CheckExpansion(source, file.path, progress) : known->second;
+            if (!source.packed) {
+                givenExpansions.emplace(file.sha256, expansion);
+                if (row.fileName == std::string(CompressedSetupProgram) && !expansion.notAProgram.empty()) {
+                    throw ExpansionNotAProgram(row.fileName, file.path, expansion.notAProgram);
                 }
             }
-            std::filesystem::remove(expandedPath);
+            const std::uint64_t expanded = expansion.size;
             std::printf("payload: %s: %s\n", row.fileName, SizeText(file.size, &expanded).c_str());
         }
         std::fflush(stdout);

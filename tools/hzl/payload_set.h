@@ -36,8 +36,9 @@ struct PayloadFile {
 };
 
 // The rows of a surveyed set, checked as the launcher needs them: a plain
-// file is packed (into scratch), every compressed row is expanded, and one
-// packed here must come back equal to its plain file; the setup program's
+// file is packed (into scratch), every compressed row is expanded (and the
+// expansion not kept), and one packed here must come back equal to its
+// plain file; the setup program's
 // expansion must be a Windows program. No row is held in memory. Prints one
 // line per row on stdout: its name, its size and, for a compressed row, the
 // expanded size and the ratio; on a terminal, the progress of a row that
@@ -46,10 +47,8 @@ struct PayloadFile {
 std::vector<PayloadFile> PreparePayloadSet(const std::vector<RowSource>& sources, ScratchFolder& scratch);
 
 // Expands the compressed file at path into output and returns the expanded
-// size; raises EHzlError naming the row and the file when it fails. A
-// progress given shows the expansion as a step of its row.
-std::uint64_t ExpandRow(const std::string& name, const std::string& path, const std::string& output,
-                        RowProgress* progress = nullptr);
+// size; raises EHzlError naming the row and the file when it fails.
+std::uint64_t ExpandRow(const std::string& name, const std::string& path, const std::string& output);
 
 // The reason why the file is no Windows program ("empty", "text without an
 // MZ header", ...), or empty when it is one: an MZ header whose e_lfanew

@@ -122,18 +122,3 @@ FileDigest DigestOfFile(const std::string& path, const BytesDone& done) {
     return {size, sha.Finish()};
 }
 
-bool SameBytes(const std::string& a, const std::string& b, const BytesDone& done) {
-    File other(std::fopen(b.c_str(), "rb"), std::fclose);
-    if (!other) {
-        throw CannotRead(b, LastSystemError());
-    }
-    const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[PieceSize]);
-    bool same = true;
-    ReadInPieces(a, [&](const std::uint8_t* data, std::size_t size) {
-        if (same && (std::fread(buffer.get(), 1, size, other.get()) != size ||
-                     !std::equal(data, data + size, buffer.get()))) {
-            same = false;
-        }
-    }, done);
-    return same && std::fgetc(other.get()) == EOF;
-}

@@ -47,6 +47,3 @@ struct FileDigest {
 };
 FileDigest DigestOfFile(const std::string& path, const BytesDone& done = {});
 
-// Whether the two files hold the same bytes, read in pieces; done hears of
-// the bytes of a compared.
-bool SameBytes(const std::string& a, const std::string& b, const BytesDone& done = {});
