@@ -1,8 +1,6 @@
 # The payload table, the one place that names the installation set's files:
 # the resource name, the file in the installation set and in the working
-# folder, and for a compressed row the plain file it is packed from. The
-# program asks for "Test1"; the resources are stored as TEST1 (add_launcher);
-# FindResourceA ignores case.
+# folder, and for a compressed row the plain file it is packed from.
 set(PAYLOAD_ROWS
     "Test1|QuodraServMan.ex_|QuodraServMan.exe"
     "Test2|QuodraServ.ex_|QuodraServ.exe"
@@ -19,6 +17,8 @@ set(PAYLOAD_LIST_ROW Test7)
 # the prefix followed by the title.
 set(PAYLOAD_APP_TITLE Setup_BrenvikServer)
 set(PAYLOAD_WORK_FOLDER_PREFIX Inst-)
+# The resource type of the rows and of the payload digest.
+set(PAYLOAD_RESOURCE_TYPE FILE)
 
 # The fields of a row of PAYLOAD_ROWS, or of any "a|b|c" row whose third
 # field may be missing; plain is empty for a row that is not compressed.
@@ -34,6 +34,13 @@ function(payload_row row out_resource out_file out_plain)
     set(${out_resource} ${resource} PARENT_SCOPE)
     set(${out_file} ${file} PARENT_SCOPE)
     set(${out_plain} "${plain}" PARENT_SCOPE)
+endfunction()
+
+# A row's resource name as stored: in capitals, as resource compilers store
+# names (FindResourceA ignores case).
+function(payload_stored_name resource out_stored)
+    string(TOUPPER ${resource} stored)
+    set(${out_stored} ${stored} PARENT_SCOPE)
 endfunction()
 
 # The file names of the row with the given resource name.
@@ -67,21 +74,21 @@ function(write_payload_table output)
     set(PAYLOAD_TABLE_FILE ${output} PARENT_SCOPE)
 endfunction()
 
-# Writes the table for the launcher's code or hzl's: the header template
-# with the rows (PAYLOAD_TABLE_ENTRIES: resource and file; PAYLOAD_SET_ROWS:
-# with the plain file too), the setup program's names, the title and the
-# working folder's prefix filled in.
-function(write_payload_header template output)
+# The interface library payload_rows, whose payload_rows.h gives the table
+# to the launcher's code and hzl's.
+function(add_payload_rows_library)
     payload_row_named(${PAYLOAD_SETUP_ROW} PAYLOAD_COMPRESSED_SETUP PAYLOAD_SETUP_PROGRAM)
-    set(PAYLOAD_TABLE_ENTRIES "")
-    set(PAYLOAD_SET_ROWS "")
+    set(PAYLOAD_ROW_ENTRIES "")
     foreach(row IN LISTS PAYLOAD_ROWS)
         payload_row("${row}" resource file plain)
-        string(APPEND PAYLOAD_TABLE_ENTRIES "    {\"${resource}\", \"${file}\"},\n")
-        string(APPEND PAYLOAD_SET_ROWS "    {\"${resource}\", \"${file}\", \"${plain}\"},\n")
+        payload_stored_name(${resource} stored)
+        string(APPEND PAYLOAD_ROW_ENTRIES "    {\"${resource}\", \"${stored}\", \"${file}\", \"${plain}\"},\n")
     endforeach()
     list(LENGTH PAYLOAD_ROWS PAYLOAD_ROW_COUNT)
-    configure_file(${template} ${output} @ONLY)
+    set(folder ${CMAKE_BINARY_DIR}/payload_rows)
+    configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/payload_rows.h.in ${folder}/payload_rows.h @ONLY)
+    add_library(payload_rows INTERFACE)
+    target_include_directories(payload_rows INTERFACE ${folder})
 endfunction()
 
 set(LAUNCHER_RC_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/../payload/launcher.rc.in)
@@ -121,11 +128,9 @@ function(pack_payload_file input output)
         VERBATIM)
 endfunction()
 
-# A launcher program linked with the given payload files (one for each row
-# of the payload table, in table order; "-" leaves a row out) and icon, named
-# NAME.exe (BrenvikServerSetup when not given) in OUTPUT_DIR. Without FILES
-# it is the stub that hzl build writes launchers from; with files it is one
-# of the tests' variants, whose sets are broken on purpose.
+# A launcher linked with FILES, one for each row in table order ("-" leaves
+# a row out), and ICON, as NAME.exe (default BrenvikServerSetup) in
+# OUTPUT_DIR: without FILES the stub, with them a test variant.
 function(add_launcher target)
     cmake_parse_arguments(ARG "" "OUTPUT_DIR;ICON;NAME" "FILES" ${ARGN})
     if(NOT ARG_NAME)
@@ -141,9 +146,8 @@ function(add_launcher target)
             list(GET ARG_FILES ${index} file)
         endif()
         if(NOT file STREQUAL "-")
-            # Stored in capitals, as resource compilers store names.
-            string(TOUPPER ${resource} stored)
-            string(APPEND entries "${stored} FILE \"${file}\"\n")
+            payload_stored_name(${resource} stored)
+            string(APPEND entries "${stored} ${PAYLOAD_RESOURCE_TYPE} \"${file}\"\n")
             list(APPEND digested ${stored}=${file})
         endif()
         math(EXPR index "${index} + 1")
@@ -158,7 +162,7 @@ function(add_launcher target)
                     ${digested}
             DEPENDS ${CMAKE_SOURCE_DIR}/payload/make_payload_file.py ${ARG_FILES}
             VERBATIM)
-        string(APPEND entries "DIGEST FILE \"${digest_file}\"\n")
+        string(APPEND entries "DIGEST ${PAYLOAD_RESOURCE_TYPE} \"${digest_file}\"\n")
     endif()
 
     set(PAYLOAD_FILE_ENTRIES "${entries}")
@@ -183,21 +187,17 @@ function(add_launcher target)
     # Address-space layout randomisation and no execution from data pages,
     # whatever the toolchain's defaults; the image keeps its relocations.
     target_link_options(${target} PRIVATE -Wl,--dynamicbase -Wl,--nxcompat)
-    # Aware of Terminal Server (Remote Desktop) sessions: the server then
-    # loads none of its compatibility code for programs written for one
-    # user (a Windows folder of each user's own, registry changes). The
-    # launcher reads no INI file and writes nothing into the registry.
+    # Terminal Server aware: the launcher reads no INI file and writes no
+    # registry, so it needs none of the server's compatibility code.
     target_link_options(${target} PRIVATE -Wl,--tsaware)
     if(CMAKE_SIZEOF_VOID_P EQUAL 8)
         target_link_options(${target} PRIVATE -Wl,--high-entropy-va)
     endif()
 endfunction()
 
-# The launcher OUTPUT written by hzl build from the stub target STUB and the
-# installation set in SET_DIR, the one way a set goes into a launcher; then
-# signed when SIGNING_CERTIFICATE is set (see signing.cmake). ICON replaces
-# the stub's icon. DEPENDS lists the set's files; the step runs again when
-# one of them changes.
+# The launcher OUTPUT that hzl build writes from the stub target STUB and
+# the set in SET_DIR (ICON replacing the stub's), signed when
+# SIGNING_CERTIFICATE is set; written again when a file of DEPENDS changes.
 function(add_built_launcher target)
     cmake_parse_arguments(ARG "" "OUTPUT;STUB;SET_DIR;ICON" "DEPENDS" ${ARGN})
     host_hzl(hzl hzl_depends)
@@ -205,9 +205,8 @@ function(add_built_launcher target)
     if(ARG_ICON)
         list(APPEND options --icon ${ARG_ICON})
     endif()
-    # A signed launcher is written and signed under another name and renamed
-    # when both succeeded, so that a failed signing leaves no program that
-    # the next build would take as up to date.
+    # Signed under another name and then renamed, so that a failed signing
+    # leaves nothing that the next build takes as up to date.
     set(written ${ARG_OUTPUT})
     signing_commands(sign ${ARG_OUTPUT}.unsigned)
     if(sign)

@@ -13,8 +13,8 @@
 #include "application.h"
 #include "handle_guard.h"
 #include "launcher_errors.h"
+#include "launcher_rows.h"
 #include "payload_digest.h"
-#include "payload_table.h"
 #include "program_entry.h"
 #include "save_resource.h"
 #include "setup_expansion.h"
@@ -33,7 +33,7 @@ std::string SetupExePath;
 // The files this program writes into the working folder.
 std::vector<std::string> OwnFileNames() {
     std::vector<std::string> names;
-    for (const auto& row : PayloadTable) names.push_back(row.fileName);
+    for (const auto& row : LauncherRows) names.push_back(row.fileName);
     names.push_back(SetupProgram);
     return names;
 }
@@ -61,7 +61,7 @@ void ProgramMain() {
     // Each file is created with its final descriptor, and written and then
     // checked through the handle that created it, which shares nothing.
     ResourceBytes setupInput{};
-    for (const auto& row : PayloadTable) {
+    for (const auto& row : LauncherRows) {
         const ResourceBytes resource = FindResourceBytes(PayloadResourceType, row.resourceName);
         SaveResourceToFile(resource, CreateWorkFile(row.fileName), WorkFilePath(row.fileName));
         if (std::string(row.fileName) == CompressedSetupProgram) setupInput = resource;
@@ -69,7 +69,7 @@ void ProgramMain() {
     const std::vector<std::uint8_t> setupProgram = ExpandedBytes(setupInput, WorkFilePath(CompressedSetupProgram));
     SaveSetupProgram(setupProgram, SetupProgram);
 
-    for (const auto& row : PayloadTable) {
+    for (const auto& row : LauncherRows) {
         const ResourceBytes resource = FindResourceBytes(PayloadResourceType, row.resourceName);
         CheckWorkFile(row.fileName, resource.bytes, resource.size);
     }

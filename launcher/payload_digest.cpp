@@ -7,8 +7,8 @@
 #include <windows.h>
 
 #include "launcher_errors.h"
+#include "launcher_rows.h"
 #include "payload_digest_format.h"
-#include "payload_table.h"
 #include "save_resource.h"
 
 namespace {
@@ -27,20 +27,20 @@ bool FindDigest(ResourceBytes& found) {
 
 void CheckPayloadDigest() {
     std::vector<ResourceBytes> rows;
-    for (const auto& row : PayloadTable) rows.push_back(FindResourceBytes(PayloadResourceType, row.resourceName));
+    for (const auto& row : LauncherRows) rows.push_back(FindResourceBytes(PayloadResourceType, row.resourceName));
 
     ResourceBytes digest{};
     std::vector<PayloadDigestRow> expected;
     if (!FindDigest(digest) ||
         !ReadPayloadDigest(static_cast<const std::uint8_t*>(digest.bytes), digest.size, expected) ||
-        expected.size() != PayloadTable.size()) {
+        expected.size() != LauncherRows.size()) {
         throw PayloadDigestUnusable();
     }
-    for (std::size_t i = 0; i < PayloadTable.size(); ++i) {
-        if (!SameResourceName(expected[i].name, PayloadTable[i].resourceName)) throw PayloadDigestUnusable();
+    for (std::size_t i = 0; i < LauncherRows.size(); ++i) {
+        if (!SameResourceName(expected[i].name, LauncherRows[i].resourceName)) throw PayloadDigestUnusable();
         if (rows[i].size != expected[i].size ||
             Sha256Of(rows[i].bytes, rows[i].size) != expected[i].sha256) {
-            throw PayloadDamaged(PayloadTable[i].fileName);
+            throw PayloadDamaged(LauncherRows[i].fileName);
         }
     }
 }

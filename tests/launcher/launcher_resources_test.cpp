@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -12,7 +11,7 @@
 
 #include <windows.h>
 
-#include "payload_table.h"
+#include "payload_rows.h"
 
 namespace {
 
@@ -31,12 +30,11 @@ protected:
 };
 
 TEST_F(LauncherResources, PayloadEntriesAreLanguageNeutralFiles) {
-    for (const auto& row : PayloadTable) {
-        std::string stored = row.resourceName;
-        for (char& c : stored) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        EXPECT_NE(FindResourceExA(module_, "FILE", stored.c_str(), LanguageNeutral), nullptr) << stored;
+    for (const auto& row : PayloadRows) {
+        EXPECT_NE(FindResourceExA(module_, PayloadResourceType, row.storedName, LanguageNeutral), nullptr)
+            << row.storedName;
         // The program asks in mixed case; the lookup ignores case.
-        EXPECT_NE(FindResourceA(module_, row.resourceName, "FILE"), nullptr) << row.resourceName;
+        EXPECT_NE(FindResourceA(module_, row.resourceName, PayloadResourceType), nullptr) << row.resourceName;
     }
 }
 
@@ -88,10 +86,9 @@ TEST_F(LauncherResources, ManifestDeclaresDpiAwarenessAndNoDependency) {
     EXPECT_EQ(manifest.find("Common-Controls"), std::string::npos);
 }
 
-// The program's activation context, made by the system's own manifest
-// reader from the resource: a manifest that it cannot read, or a setting
-// in a namespace that it does not know, would leave the program blurred and
-// its box unthemed, or unstarted where the reader is strict.
+// The activation context that the system's manifest reader makes from the
+// resource: a manifest or namespace it cannot read would leave the program
+// blurred and its box unthemed, or unstarted where the reader is strict.
 class LauncherActivationContext : public testing::Test {
 protected:
     void SetUp() override {

@@ -176,7 +176,7 @@ void WriteLauncher(const std::string& outputPath, const std::vector<std::uint8_t
     std::vector<PayloadDigestRow> digest;
     std::uint64_t total = stub.size();
     for (const PayloadFile& file : files) {
-        const ResourceId name = StoredPayloadName(*file.row);
+        const ResourceId name = ResourceId::Name(file.row->storedName);
         total += file.size + 8;
         if (total > LargestMappableImage) {
             throw TooLarge(outputPath, total, LargestMappableImage);

@@ -55,7 +55,7 @@ std::string BuildHelp() {
         "\n"
         "SET_DIR holds one file for each row, under its name; a compressed row may be\n"
         "given instead as its plain file, which hzl build packs, but not both:\n";
-    for (const PayloadSetRow& row : PayloadSetRows) {
+    for (const PayloadRow& row : PayloadRows) {
         text += "  " + std::string(row.fileName);
         if (*row.plainName != '\0') {
             text += std::string(18 - std::string(row.fileName).size(), ' ') + "or " + row.plainName;

@@ -1,7 +1,5 @@
 #include "launcher_image.h"
 
-#include <cctype>
-
 #include "hzl_errors.h"
 #include "image_errors.h"
 #include "version_info.h"
@@ -18,17 +16,9 @@ LauncherImage ReadLauncherImage(const std::string& path) {
     return image;
 }
 
-ResourceId StoredPayloadName(const PayloadSetRow& row) {
-    std::string stored = row.resourceName;
-    for (char& c : stored) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return ResourceId::Name(stored);
-}
-
-const FoundResource* FindPayload(const LauncherImage& image, const PayloadSetRow& row) {
+const FoundResource* FindPayload(const LauncherImage& image, const PayloadRow& row) {
     const ResourceId type = ResourceId::Name(PayloadResourceType);
-    const ResourceId name = StoredPayloadName(row);
+    const ResourceId name = ResourceId::Name(row.storedName);
     for (const FoundResource& found : image.resources) {
         if (found.type == type && found.name == name) {
             return &found;
@@ -38,7 +28,7 @@ const FoundResource* FindPayload(const LauncherImage& image, const PayloadSetRow
 }
 
 void RequireAnyPayload(const LauncherImage& image) {
-    for (const PayloadSetRow& row : PayloadSetRows) {
+    for (const PayloadRow& row : PayloadRows) {
         if (FindPayload(image, row) != nullptr) {
             return;
         }

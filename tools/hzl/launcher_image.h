@@ -23,12 +23,8 @@ struct LauncherImage {
 // launcher: ...") when it is no PE image or its tree cannot be read.
 LauncherImage ReadLauncherImage(const std::string& path);
 
-// The resource name under which a row is stored: the name in capitals, as
-// resource compilers store names (the lookup ignores case).
-ResourceId StoredPayloadName(const PayloadSetRow& row);
-
 // The payload resource of the row, or nullptr when the launcher lacks it.
-const FoundResource* FindPayload(const LauncherImage& image, const PayloadSetRow& row);
+const FoundResource* FindPayload(const LauncherImage& image, const PayloadRow& row);
 
 // The version strings, "key", "value" in UTF-8; empty without a version
 // resource. Raises EHzlError for one that cannot be read.

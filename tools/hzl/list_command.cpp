@@ -13,7 +13,7 @@
 namespace {
 
 // The row's line after its names, and whether the row is as it should be.
-std::string RowText(const LauncherImage& image, const PayloadSetRow& row, ScratchFolder& scratch, bool& good) {
+std::string RowText(const LauncherImage& image, const PayloadRow& row, ScratchFolder& scratch, bool& good) {
     const FoundResource* found = FindPayload(image, row);
     if (found == nullptr) {
         good = false;
@@ -47,9 +47,9 @@ void List(const std::string& launcherPath) {
     const LauncherDigest digest = ReadLauncherDigest(image, good);
     std::printf("payload:\n");
     ScratchFolder scratch;
-    for (const PayloadSetRow& row : PayloadSetRows) {
+    for (const PayloadRow& row : PayloadRows) {
         const std::string text = RowText(image, row, scratch, good);
-        std::printf("  %s  %-18s %s\n", StoredPayloadName(row).Text().c_str(), row.fileName, text.c_str());
+        std::printf("  %s  %-18s %s\n", row.storedName, row.fileName, text.c_str());
         if (const FoundResource* found = FindPayload(image, row)) {
             std::printf("         %s\n", RowDigestText(image, *found, digest, good).c_str());
         }

@@ -174,7 +174,7 @@ private:
 };
 
 bool IsRowName(const std::string& name) {
-    for (const PayloadSetRow& row : PayloadSetRows) {
+    for (const PayloadRow& row : PayloadRows) {
         if (name == row.fileName || name == row.plainName) {
             return true;
         }
@@ -198,7 +198,7 @@ std::vector<RowSource> SurveyPayloadSet(const std::string& folder, std::vector<s
     }
     std::vector<RowSource> sources;
     std::vector<std::pair<std::string, std::string>> missing;
-    for (const PayloadSetRow& row : PayloadSetRows) {
+    for (const PayloadRow& row : PayloadRows) {
         const std::string given = (std::filesystem::path(folder) / row.fileName).string();
         const std::string plain = *row.plainName ? (std::filesystem::path(folder) / row.plainName).string() : "";
         const std::string givenKind = EntryKind(given);
@@ -274,7 +274,7 @@ struct Expansion {
 // Expands a compressed row, packed from source.path or given, without
 // keeping the expansion; a packed one must come back equal to its source.
 Expansion CheckExpansion(const RowSource& source, const std::string& path, RowProgress& progress) {
-    const PayloadSetRow& row = *source.row;
+    const PayloadRow& row = *source.row;
     File plain(nullptr, std::fclose);
     if (source.packed) {
         plain.reset(std::fopen(source.path.c_str(), "rb"));
@@ -318,7 +318,7 @@ std::vector<PayloadFile> PreparePayloadSet(const std::vector<RowSource>& sources
     std::map<Sha256Digest, Expansion> givenExpansions;
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const RowSource& source = sources[i];
-        const PayloadSetRow& row = *source.row;
+        const PayloadRow& row = *source.row;
         PayloadFile file{&row, source.path, 0, {}};
         RowProgress progress(i + 1, sources.size());
         if (source.packed) {

@@ -12,7 +12,7 @@ class RowProgress;
 
 // Where one row of an installation set comes from.
 struct RowSource {
-    const PayloadSetRow* row;
+    const PayloadRow* row;
     std::string path;       // the set's file under the row's name, or its plain file
     bool packed;            // path is the plain file, which hzl build packs
 };
@@ -29,7 +29,7 @@ std::vector<RowSource> SurveyPayloadSet(const std::string& folder, std::vector<s
 // One row ready to go into a launcher: the file that holds its bytes, and
 // their size and SHA-256 when checked.
 struct PayloadFile {
-    const PayloadSetRow* row;
+    const PayloadRow* row;
     std::string path;  // the set's file, or the file packed from its plain file
     std::uint64_t size;
     Sha256Digest sha256;

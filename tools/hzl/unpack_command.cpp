@@ -29,10 +29,10 @@ void Unpack(const std::string& launcherPath, const std::string& folder, bool exp
     const LauncherImage image = ReadLauncherImage(launcherPath);
     // Every row is found and its names checked before anything is written.
     std::vector<const FoundResource*> found;
-    for (const PayloadSetRow& row : PayloadSetRows) {
+    for (const PayloadRow& row : PayloadRows) {
         const FoundResource* resource = FindPayload(image, row);
         if (resource == nullptr) {
-            throw LacksPayloadResource(launcherPath, StoredPayloadName(row).Text());
+            throw LacksPayloadResource(launcherPath, row.storedName);
         }
         RequireFileNameInFolder(row.fileName);
         if (expand && *row.plainName != '\0') {
@@ -45,8 +45,8 @@ void Unpack(const std::string& launcherPath, const std::string& folder, bool exp
     if (error) {
         throw CannotWrite(folder, error.message());
     }
-    for (std::size_t i = 0; i < PayloadSetRows.size(); ++i) {
-        const PayloadSetRow& row = PayloadSetRows[i];
+    for (std::size_t i = 0; i < PayloadRows.size(); ++i) {
+        const PayloadRow& row = PayloadRows[i];
         const std::string path = (std::filesystem::path(folder) / row.fileName).string();
         WriteWholeFile(path, ResourceBytes(image.file, *found[i]));
         if (expand && *row.plainName != '\0') {

@@ -16,7 +16,7 @@ namespace {
 // The row against the set's file: its own form, or the plain file that
 // hzl build packed it from. Returns the text after the digest's.
 std::string AgainstSet(const std::vector<std::uint8_t>& bytes, const std::string& expandedPath,
-                       const PayloadSetRow& row, const std::string& folder, bool& good) {
+                       const PayloadRow& row, const std::string& folder, bool& good) {
     const std::filesystem::path given = std::filesystem::path(folder) / row.fileName;
     if (EntryKind(given.string()).empty()) {
         if (ReadWholeFile(given.string()) == bytes) {
@@ -48,8 +48,8 @@ void Verify(const std::string& launcherPath, const std::string& folder) {
     const LauncherDigest digest = ReadLauncherDigest(image, good);
     std::printf("payload:\n");
     ScratchFolder scratch;
-    for (const PayloadSetRow& row : PayloadSetRows) {
-        const std::string name = StoredPayloadName(row).Text();
+    for (const PayloadRow& row : PayloadRows) {
+        const std::string name = row.storedName;
         const FoundResource* found = FindPayload(image, row);
         if (found == nullptr) {
             std::printf("  %s  %-18s missing\n", name.c_str(), row.fileName);
