@@ -96,7 +96,7 @@ for command in list verify; do
         fail "$command misses the checksum: $(out)"
 done
 
-# unpack writes the seven files, and with --expand the expanded ones.
+# unpack writes a file for each row, and with --expand the expanded ones.
 run 0 unpack --expand "$work/demo.exe" "$work/unpacked"
 while IFS='|' read -r _ name plain; do
     cmp -s "$work/unpacked/$name" "$demo_set/$name" || fail "unpack: $name differs from the set's"

@@ -110,14 +110,17 @@ for row in "expand|$work/empty3.ex_" "expand|$work/short.ex_" "expand|$work/miss
 done
 
 # An OUT that is not a file is refused before any work: the rename would
-# put a file in place of the FIFO or device (command | input).
-mkfifo "$work/fifo"
-for row in "expand|$fixtures/one.ex_" "pack|$fixtures/one.ex_"; do
-    IFS='|' read -r command input <<<"$row"
-    run 1 "$command" "$input" "$work/fifo"
-    expect_stderr "hzl: the output $work/fifo is a FIFO, not a file"
-    [ -p "$work/fifo" ] || fail "$command replaced the FIFO"
-done
+# put a file in place of the FIFO or device (command | input). Wine shows a
+# FIFO as no kind of file, so only the host's hzl is asked.
+if [ ${#hzl[@]} -eq 1 ]; then
+    mkfifo "$work/fifo"
+    for row in "expand|$fixtures/one.ex_" "pack|$fixtures/one.ex_"; do
+        IFS='|' read -r command input <<<"$row"
+        run 1 "$command" "$input" "$work/fifo"
+        expect_stderr "hzl: the output $work/fifo is a FIFO, not a file"
+        [ -p "$work/fifo" ] || fail "$command replaced the FIFO"
+    done
+fi
 
 # info.
 run 0 info "$fixtures/words4096.ex_"

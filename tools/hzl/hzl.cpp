@@ -58,7 +58,9 @@ std::string BuildHelp() {
     for (const PayloadRow& row : PayloadRows) {
         text += "  " + std::string(row.fileName);
         if (*row.plainName != '\0') {
-            text += std::string(18 - std::string(row.fileName).size(), ' ') + "or " + row.plainName;
+            // A name too long for the column still gets one space.
+            const std::size_t name = std::string(row.fileName).size();
+            text += std::string(name < 18 ? 18 - name : 1, ' ') + "or " + row.plainName;
         }
         text += "\n";
     }
