@@ -22,10 +22,6 @@ namespace {
 
 using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
-}  // namespace
-
-namespace {
-
 // The expanded size that the compressed file's header gives, 0 when it
 // cannot be read: the expansion itself then says what is wrong.
 std::uint64_t HeaderExpandedSize(const std::string& path) {

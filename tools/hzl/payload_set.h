@@ -8,8 +8,6 @@
 #include "scratch_folder.h"
 #include "sha256.h"
 
-class RowProgress;
-
 // Where one row of an installation set comes from.
 struct RowSource {
     const PayloadRow* row;
@@ -37,13 +35,12 @@ struct PayloadFile {
 
 // The rows of a surveyed set, checked as the launcher needs them: a plain
 // file is packed (into scratch), every compressed row is expanded (and the
-// expansion not kept), and one packed here must come back equal to its
-// plain file; the setup program's
-// expansion must be a Windows program. No row is held in memory. Prints one
-// line per row on stdout: its name, its size and, for a compressed row, the
-// expanded size and the ratio; on a terminal, the progress of a row that
-// takes more than a second on stderr. Raises EHzlError naming the file for a
-// row that does not expand (or not to its source).
+// expansion not kept), and one packed here must come back equal to its plain
+// file; the setup program's expansion must be a Windows program. No row is
+// held in memory. Prints one line per row on stdout: its name, its size and,
+// for a compressed row, the expanded size and the ratio; on a terminal, the
+// progress of a row that takes more than a second on stderr. Raises EHzlError
+// naming the file for a row that does not expand (or not to its source).
 std::vector<PayloadFile> PreparePayloadSet(const std::vector<RowSource>& sources, ScratchFolder& scratch);
 
 // Expands the compressed file at path into output and returns the expanded

@@ -1,6 +1,5 @@
 #include "whole_file.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
