@@ -29,6 +29,15 @@ constexpr std::uint32_t ReadLe32(const std::uint8_t* bytes) {
            static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
 
+// The header of a container that expands to expandedSize bytes, into
+// header[0..HzlHeaderSize).
+constexpr void WriteHzlHeader(std::uint8_t* header, std::uint32_t expandedSize) {
+    for (int i = 0; i < 4; ++i) {
+        header[HzlSignatureOffset + i] = static_cast<std::uint8_t>(HzlSignature >> (8 * i));
+        header[HzlExpandedSizeOffset + i] = static_cast<std::uint8_t>(expandedSize >> (8 * i));
+    }
+}
+
 // Reads the header through readField, which returns the file's next 32-bit
 // field, and checks it: another signature or a negative expanded size raises
 // ELzrw1Exception naming path. Returns the expanded size. The expansion and

@@ -57,13 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool repeated = size >= 2 && data[0] == RepeatMark;
     const bool best = repeated ? size % 8 == 0 : size % 2 == 0;
     const int threads = size % 4 >= 2 ? 2 : 1;
-    // The container's header: the signature and the expanded size.
-    Bytes packed;
-    for (const std::uint32_t field : {HzlSignature, static_cast<std::uint32_t>(bytes.size())}) {
-        for (int shift = 0; shift < 32; shift += 8) {
-            packed.push_back(static_cast<std::uint8_t>(field >> shift));
-        }
-    }
+    Bytes packed(HzlHeaderSize);
+    WriteHzlHeader(packed.data(), static_cast<std::uint32_t>(bytes.size()));
     try {
         std::size_t offset = 0;
         LzhEncode(

@@ -29,12 +29,6 @@ std::size_t InputSize(const std::string& path) {
     return static_cast<std::size_t>(size);
 }
 
-void PutLe32(std::uint8_t* bytes, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
-    }
-}
-
 }  // namespace
 
 void PackFile(const std::string& inputPath, const OutputPath& output, const EncodeProgress& progress,
@@ -55,8 +49,7 @@ void PackFile(const std::string& inputPath, const OutputPath& output, const Enco
     OutputFile file(output);
     const auto write = [&](const std::uint8_t* bytes, std::size_t count) { file.Write(bytes, count); };
     std::uint8_t header[HzlHeaderSize];
-    PutLe32(header + HzlSignatureOffset, HzlSignature);
-    PutLe32(header + HzlExpandedSizeOffset, static_cast<std::uint32_t>(size));
+    WriteHzlHeader(header, static_cast<std::uint32_t>(size));
     write(header, sizeof header);
     LzhEncode(size, read, write, progress, effort, threads);
     if (std::fgetc(input.get()) != EOF) {

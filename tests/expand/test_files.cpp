@@ -33,14 +33,8 @@ std::uint32_t Crc32(const Bytes& bytes) {
 }
 
 Bytes Container(std::int32_t expandedSize, const Bytes& stream) {
-    const auto size = static_cast<std::uint32_t>(expandedSize);
     Bytes file(HzlHeaderSize + stream.size());
-    const std::uint8_t header[HzlHeaderSize] = {'!', 'H', 'Z', 'L',
-                                                static_cast<std::uint8_t>(size),
-                                                static_cast<std::uint8_t>(size >> 8),
-                                                static_cast<std::uint8_t>(size >> 16),
-                                                static_cast<std::uint8_t>(size >> 24)};
-    std::copy(std::begin(header), std::end(header), file.begin());
+    WriteHzlHeader(file.data(), static_cast<std::uint32_t>(expandedSize));
     std::copy(stream.begin(), stream.end(), file.begin() + HzlHeaderSize);
     return file;
 }
