@@ -41,13 +41,17 @@ void EncodeBest(std::size_t size, const ByteInput& input, SymbolWriter& symbols,
     std::vector<std::unique_ptr<MatchTree>> trees(static_cast<std::size_t>(threads));
     OptimalParser parser(end, matches);
     std::size_t position = start;
-    BlockSender sender(symbols, threads > 1 && matches.Count() > 1);
+    // With three threads or more, one of them sends the symbols while the
+    // others search and parse; with two, a third would take turns with them
+    // on two cores, and the thread that parses a block sends the one before.
+    const bool sendApart = threads > 2 && matches.Count() > 1;
+    BlockSender sender(symbols, sendApart);
 
     ChunkPipeline pipeline;
     pipeline.count = matches.Count();
     pipeline.ahead = slots;
     pipeline.reach = 1;
-    pipeline.threads = threads;
+    pipeline.threads = sendApart ? threads - 1 : threads;
     pipeline.load = [&](std::size_t chunk) { chunks.Load(chunk); };
     pipeline.prepare = [&](int worker, std::size_t chunk) {
         std::unique_ptr<MatchTree>& tree = trees[static_cast<std::size_t>(worker)];

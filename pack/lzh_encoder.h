@@ -34,8 +34,8 @@ int MachineThreads();
 //
 // The input is read in order, and only the chunks in work are held. An input
 // of more than one chunk is shared among `threads` threads (0:
-// MachineThreads(), at most MostThreads; see ChunkPipeline), and with more
-// than one the best effort sends on one more; all have ended when this
+// MachineThreads(), at most MostThreads; see ChunkPipeline), with three or
+// more one of them the best effort's sender; all have ended when this
 // returns or raises. `input` and `output` may be called on any of them, one
 // call of each at a time and in order, `progress` only on the calling
 // thread; their failures pass through unchanged.
