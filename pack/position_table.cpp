@@ -2,23 +2,29 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 #include <utility>
 #include <vector>
 
+#include "lzh_encoder.h"
+
 namespace {
 
-// Storage given back on this thread: as many tables as the encoder uses at
-// a time on one thread, the helper's ones included, which are given up on
-// the calling thread.
-constexpr std::size_t MostKept = 10;
-thread_local std::vector<std::unique_ptr<TableStorage>> kept;
+// Storage given back, for any thread: as many tables as an encoding uses at
+// a time (three for each thread's search). The helpers' threads end with
+// each encoding, so storage kept for one thread would be lost to them.
+constexpr std::size_t MostKept = 3 * MostThreads;
+std::mutex keptMutex;
+std::vector<std::unique_ptr<TableStorage>> kept;
 
 }  // namespace
 
 std::unique_ptr<TableStorage> TakeTable(TableUse use, std::size_t size) {
+    std::unique_lock<std::mutex> lock(keptMutex);
     const auto found = std::find_if(kept.begin(), kept.end(),
                                     [use, size](const auto& s) { return s->use == use && s->size == size; });
     if (found == kept.end()) {
+        lock.unlock();
         return std::unique_ptr<TableStorage>(
             new TableStorage{use, size, std::unique_ptr<std::uint32_t[]>(new std::uint32_t[size]()), 0});
     }
@@ -28,6 +34,7 @@ std::unique_ptr<TableStorage> TakeTable(TableUse use, std::size_t size) {
 }
 
 void GiveBackTable(std::unique_ptr<TableStorage> storage) {
+    const std::lock_guard<std::mutex> lock(keptMutex);
     if (storage && kept.size() < MostKept) {
         kept.push_back(std::move(storage));
     }

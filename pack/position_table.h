@@ -17,7 +17,7 @@ constexpr std::uint32_t PositionHash(std::uint32_t key, int bits) { return (key 
 enum class TableUse { Heads, Links };
 
 // The entries of a table of positions. A table given up is kept for the
-// same thread's next table of its use and size, so that encoding small
+// next table of its use and size on any thread, so that encoding small
 // inputs one after another neither allocates nor touches fresh pages.
 struct TableStorage {
     TableUse use;
@@ -27,10 +27,9 @@ struct TableStorage {
     std::uint32_t highest;
 };
 
-// The thread's kept storage for `use` of `size` entries, or new storage,
-// all zero.
+// Kept storage for `use` of `size` entries, or new storage, all zero.
 std::unique_ptr<TableStorage> TakeTable(TableUse use, std::size_t size);
-// Keeps `storage` for the thread's next table of its use and size.
+// Keeps `storage` for the next table of its use and size.
 void GiveBackTable(std::unique_ptr<TableStorage> storage);
 
 // A link from each position in reach to another position, indexed modulo
