@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -35,15 +36,17 @@ public:
     // MaxMatch positions past it, as far as the range reaches.
     void Search(std::size_t number, const ChunkBytes& bytes, MatchTree& tree);
 
-    // The matches at `position`, by growing length and distance: the
-    // nearest match of each length that is the longest so far. Its chunk
-    // must have been searched. Inline, as the parser asks at every position.
-    void MatchesAt(std::size_t position, const Match*& first, const Match*& last) const {
+    // The matches of the positions from `position` to the end of its chunk,
+    // which must have been searched: those at position + i are found[first[i]]
+    // up to found[first[i + 1]], by growing length and distance, the nearest
+    // match of each length that is the longest so far. Returns the chunk's
+    // end. The parser asks once a chunk, not at every position.
+    std::size_t MatchesFrom(std::size_t position, const Match*& found, const std::uint32_t*& first) const {
         const std::size_t offset = position - start_;
         const Chunk& chunk = chunks_[offset / ChunkPositions % chunks_.size()];
-        const std::size_t slot = offset % ChunkPositions;
-        first = chunk.found.data() + chunk.first[slot];
-        last = chunk.found.data() + chunk.first[slot + 1];
+        found = chunk.found.data();
+        first = chunk.first.data() + offset % ChunkPositions;
+        return std::min(end_, position - offset % ChunkPositions + ChunkPositions);
     }
 
 private:

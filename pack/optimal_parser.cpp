@@ -34,20 +34,28 @@ std::size_t OptimalParser::ParseBlock(const ChunkBytes& bytes, std::size_t start
     // The cost of each match length, indexed by the length.
     const int* const lengthCosts = costs.data() + MatchSymbol(0);
     const std::uint8_t* const here = bytes.At(start);
+    // The matches of the chunk that position start + i is in, from
+    // position start + firstAt on, up to start + chunkEnd.
+    const Match* found = nullptr;
+    const std::uint32_t* first = nullptr;
+    std::size_t firstAt = 0;
+    std::size_t chunkEnd = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t position = start + i;
+        if (i >= chunkEnd) {
+            firstAt = i;
+            chunkEnd = matches_.MatchesFrom(start + i, found, first) - start;
+        }
         const std::uint32_t reached = cost[i];
         const std::uint32_t literal = reached + static_cast<std::uint32_t>(costs[here[i]]);
         if (literal < cost[i + 1]) {
             cost[i + 1] = literal;
             choice[i + 1] = here[i];
         }
-        const Match* first = nullptr;
-        const Match* last = nullptr;
-        matches_.MatchesAt(position, first, last);
+        const Match* const firstMatch = found + first[i - firstAt];
+        const Match* const last = found + first[i - firstAt + 1];
         const int room = static_cast<int>(std::min<std::size_t>(MaxMatch, count - i));
         int length = MinMatch;
-        for (const Match* match = first; match != last && length <= room; ++match) {
+        for (const Match* match = firstMatch; match != last && length <= room; ++match) {
             const std::uint32_t base = reached + static_cast<std::uint32_t>(DistanceCost(match->distance));
             const std::uint32_t code = PackChoice(MatchSymbol(0), match->distance);
             const int longest = std::min(match->length, room);
@@ -66,7 +74,7 @@ std::size_t OptimalParser::ParseBlock(const ChunkBytes& bytes, std::size_t start
         // match fits in what is left to parse: its end is then reached. A
         // match cut short by the parse's end may leave that end reached only
         // through the positions it would skip.
-        if (first != last && (last - 1)->length >= NiceLength && (last - 1)->length <= room) {
+        if (firstMatch != last && (last - 1)->length >= NiceLength && (last - 1)->length <= room) {
             i += static_cast<std::size_t>((last - 1)->length) - 1;
         }
     }

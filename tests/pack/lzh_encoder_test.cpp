@@ -194,10 +194,12 @@ TEST(ChunkMatches, HoldWhatAnOrderedSearchOfEachChunkFinds) {
     };
     const auto check = [&](std::size_t number) {
         const std::size_t chunkEnd = std::min(data.size(), start + (number + 1) * Chunk);
+        const Match* found = nullptr;
+        const std::uint32_t* firsts = nullptr;
+        ASSERT_EQ(chunks.MatchesFrom(start + number * Chunk, found, firsts), chunkEnd);
         for (std::size_t position = start + number * Chunk; position < chunkEnd; ++position) {
-            const Match* first = nullptr;
-            const Match* last = nullptr;
-            chunks.MatchesAt(position, first, last);
+            const Match* const first = found + firsts[position - start - number * Chunk];
+            const Match* const last = found + firsts[position - start - number * Chunk + 1];
             ASSERT_EQ(static_cast<std::size_t>(last - first), expected[position].size()) << "at " << position;
             for (std::size_t m = 0; m < expected[position].size(); ++m) {
                 EXPECT_EQ(first[m].length, expected[position][m].length) << "at " << position;
