@@ -72,6 +72,12 @@ int MatchTree::Descend(std::size_t position, int limit, Match* matches) {
         return 0;
     }
     const std::uint8_t* here = bytes_ + position;
+    // The next position's table entries are fetched while this one's tree
+    // is walked: they lie anywhere in tables larger than the first cache.
+    if (position + 5 <= size_) {
+        heads_.Prefetch(HashAt(position + 1));
+        nearest3_.Prefetch(Hash3At(position + 1));
+    }
     int best = MinMatch - 1;
     int found = 0;
     // The nearest 3-byte match comes from its own table: a tree keyed by four

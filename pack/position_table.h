@@ -76,6 +76,9 @@ public:
         return entries_[hash] - static_cast<std::uint32_t>(delta_);
     }
 
+    // Asks the processor to fetch the entry of `hash`, to be read soon.
+    void Prefetch(std::uint32_t hash) const { __builtin_prefetch(entries_ + hash); }
+
     // Enters `position`, later than every one entered in this run.
     void Enter(std::uint32_t hash, std::size_t position) {
         entries_[hash] = static_cast<std::uint32_t>(position + delta_);
