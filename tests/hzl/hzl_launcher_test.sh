@@ -106,6 +106,24 @@ while IFS='|' read -r _ name plain; do
     fi
 done < <(payload_rows "$table")
 
+# Plain files with the same bytes are packed once, yet each row comes from
+# its own file: a set whose setup program is the same file as QuodraServ.exe,
+# and one where the two have the same size but differ in one byte.
+for variant in same differs; do
+    set=$work/plain-$variant
+    rm -rf "$set"
+    cp -r "$demo_set" "$set"
+    rm "$set/Setup.ex_" "$set/QuodraServ.ex_"
+    cp "$stub" "$set/Setup.exe"
+    cp "$stub" "$set/QuodraServ.exe"
+    [ "$variant" = same ] || printf 'X' | dd of="$set/QuodraServ.exe" bs=1 seek=1000 conv=notrunc status=none
+    run 0 build --stub "$stub" "$set" "$work/plain-$variant.exe"
+    run 0 unpack --expand "$work/plain-$variant.exe" "$work/unpacked-$variant"
+    for name in Setup.exe QuodraServ.exe; do
+        cmp -s "$work/unpacked-$variant/$name" "$set/$name" || fail "plain set ($variant): $name is not its source"
+    done
+done
+
 # Another icon and other version strings, non-ASCII ones among them.
 sed 's/f/c/g' "$here/../../payload/mainicon.txt" >"$work/icon.txt"
 python3 "$here/../../payload/make_payload_file.py" icon "$work/icon.txt" "$work/other.ico"

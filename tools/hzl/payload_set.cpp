@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "exception.h"
@@ -307,23 +308,64 @@ Expansion CheckExpansion(const RowSource& source, const std::string& path, RowPr
 
 }  // namespace
 
+namespace {
+
+// The size of each plain file to be packed, and how many of them have it.
+std::map<std::uint64_t, std::size_t> PlainSizes(const std::vector<RowSource>& sources) {
+    std::map<std::uint64_t, std::size_t> sizes;
+    for (const RowSource& source : sources) {
+        if (source.packed) {
+            ++sizes[FileSizeOrZero(source.path)];
+        }
+    }
+    return sizes;
+}
+
+}  // namespace
+
 std::vector<PayloadFile> PreparePayloadSet(const std::vector<RowSource>& sources, ScratchFolder& scratch) {
     std::vector<PayloadFile> files;
     // Given rows with the same bytes (a setup program that is also one of
     // the set's programs) are expanded once.
     std::map<Sha256Digest, Expansion> givenExpansions;
+    // Plain files with the same bytes are packed once, and the later row
+    // takes the file packed first. Only files whose size another one shares
+    // are read for their digest first. The later row's expansion is still
+    // compared with its own file, which may have changed since.
+    const std::map<std::uint64_t, std::size_t> plainSizes = PlainSizes(sources);
+    std::map<Sha256Digest, std::string> packedFrom;
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const RowSource& source = sources[i];
         const PayloadRow& row = *source.row;
         PayloadFile file{&row, source.path, 0, {}};
         RowProgress progress(i + 1, sources.size());
         if (source.packed) {
-            file.path = scratch.File(row.fileName);
-            try {
-                PackFile(source.path, file.path,
-                         progress.Step("packing " + std::string(row.plainName), FileSizeOrZero(source.path)));
-            } catch (const Exception& failure) {
-                throw CannotPackRow(row.fileName, failure.Message());
+            const std::uint64_t plainSize = FileSizeOrZero(source.path);
+            const auto sized = plainSizes.find(plainSize);
+            std::optional<Sha256Digest> plainDigest;
+            if (sized != plainSizes.end() && sized->second > 1) {
+                // A file that cannot be read is left to the packing, which
+                // says why.
+                try {
+                    plainDigest =
+                        DigestOfFile(source.path, progress.Step("reading " + std::string(row.plainName), plainSize))
+                            .sha256;
+                } catch (const EFileAccessError&) {
+                }
+            }
+            const auto same = plainDigest ? packedFrom.find(*plainDigest) : packedFrom.end();
+            if (same != packedFrom.end()) {
+                file.path = same->second;
+            } else {
+                file.path = scratch.File(row.fileName);
+                try {
+                    PackFile(source.path, file.path, progress.Step("packing " + std::string(row.plainName), plainSize));
+                } catch (const Exception& failure) {
+                    throw CannotPackRow(row.fileName, failure.Message());
+                }
+                if (plainDigest) {
+                    packedFrom.emplace(*plainDigest, file.path);
+                }
             }
         }
         const FileDigest digest =
