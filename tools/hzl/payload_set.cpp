@@ -306,10 +306,6 @@ Expansion CheckExpansion(const RowSource& source, const std::string& path, RowPr
     return {expanded, program.Reason()};
 }
 
-}  // namespace
-
-namespace {
-
 // The size of each plain file to be packed, and how many of them have it.
 std::map<std::uint64_t, std::size_t> PlainSizes(const std::vector<RowSource>& sources) {
     std::map<std::uint64_t, std::size_t> sizes;
