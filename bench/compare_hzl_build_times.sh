@@ -33,10 +33,12 @@ trap 'rm -rf "$work"' EXIT
 cmp -s "$work/old.exe" "$work/new.exe" || { echo "the two builds write different launchers" >&2; exit 1; }
 echo "both write the same launcher: $(stat -c %s "$work/new.exe") bytes, sha256 $(sha256sum <"$work/new.exe" | cut -c1-64)"
 
-python3 - "$runs" "$cores" "$stub" "$set_dir" "$work" "$old" "$new" <<'PY'
+python3 - "$runs" "$cores" "$stub" "$set_dir" "$work" "$old" "$new" "$1" "$2" <<'PY'
 import resource, statistics, subprocess, sys, time
 runs, cores, stub, set_dir, work = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5]
 paths = {"old": sys.argv[6], "new": sys.argv[7]}
+# The table names each side as the command line did.
+names = {"old": sys.argv[8], "new": sys.argv[9]}
 wall, cpu = {"old": [], "new": []}, {"old": [], "new": []}
 for turn in range(runs):
     for side in ("old", "new") if turn % 2 == 0 else ("new", "old"):
@@ -50,7 +52,7 @@ for turn in range(runs):
 print("%d runs each, cores %s" % (runs, cores))
 print("%-4s %-50s %10s %10s %12s %10s" % ("", "hzl", "median s", "least s", "cpu median", "cpu least"))
 for side in ("old", "new"):
-    print("%-4s %-50s %10.4f %10.4f %12.4f %10.4f" % (side, paths[side], statistics.median(wall[side]),
+    print("%-4s %-50s %10.4f %10.4f %12.4f %10.4f" % (side, names[side], statistics.median(wall[side]),
                                                   min(wall[side]), statistics.median(cpu[side]), min(cpu[side])))
 print("new against old: %.2fx the speed in wall-clock medians, %.2fx in processor-time medians" % (
     statistics.median(wall["old"]) / statistics.median(wall["new"]),
