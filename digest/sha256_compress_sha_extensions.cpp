@@ -1,8 +1,9 @@
 #include "sha256_compress.h"
 
-// Only gcc and clang are known here to take the target attribute and the
-// intrinsics of <immintrin.h> for a single function, without building the
-// whole program for processors that have the SHA extensions.
+// gcc's and clang's target attribute compiles the functions below for
+// processors with the SHA extensions while the rest of the program still
+// runs on any x86; with other compilers, and on other processors, Sha256
+// has the portable compress alone.
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__i386__) || defined(__x86_64__))
 
 #include <cpuid.h>
