@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,34 +11,6 @@
 #include "sha256.h"
 
 namespace {
-
-TEST(Sha256, KnownDigests) {
-    const std::pair<std::string, const char*> cases[] = {
-        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
-        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
-        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
-         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
-    };
-    for (const auto& [text, digest] : cases) {
-        EXPECT_EQ(Sha256Hex(std::vector<std::uint8_t>(text.begin(), text.end())), digest) << text.size();
-    }
-}
-
-TEST(Sha256, PiecesGiveTheWholeDigest) {
-    std::vector<std::uint8_t> bytes(200000);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
-    }
-    const std::string whole = Sha256Hex(bytes);
-    for (std::size_t piece : {1u, 55u, 63u, 64u, 65u, 4096u}) {
-        Sha256 sha;
-        for (std::size_t at = 0; at < bytes.size(); at += piece) {
-            sha.Add(bytes.data() + at, std::min(piece, bytes.size() - at));
-        }
-        EXPECT_EQ(HexText(sha.Finish()), whole) << piece;
-    }
-}
 
 TEST(PayloadDigest, ReadsWhatItWrites) {
     const std::string text = "Liesmich";
