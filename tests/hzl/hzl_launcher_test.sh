@@ -171,11 +171,14 @@ for variant in same differs; do
 done
 # Where the two are the same, their row's bytes lie in the launcher once:
 # the other launcher is larger by the packed QuodraServ.exe, give or take
-# the padding of a resource (8 bytes) and of the section (512).
-packed=$(stat -c %s "$work/unpacked-differs/QuodraServ.ex_")
-growth=$(($(stat -c %s "$work/plain-differs.exe") - $(stat -c %s "$work/plain-same.exe")))
-if [ "$growth" -le $((packed - 512)) ] || [ "$growth" -ge $((packed + 8 + 512)) ]; then
-    fail "the launcher with two programs the same is $growth bytes smaller, not about $packed"
+# the padding of a resource (8 bytes) and of the section (512). A build
+# that failed above has been counted already.
+if [ -e "$work/plain-same.exe" ] && [ -e "$work/unpacked-differs/QuodraServ.ex_" ]; then
+    packed=$(stat -c %s "$work/unpacked-differs/QuodraServ.ex_")
+    growth=$(($(stat -c %s "$work/plain-differs.exe") - $(stat -c %s "$work/plain-same.exe")))
+    if [ "$growth" -le $((packed - 512)) ] || [ "$growth" -ge $((packed + 8 + 512)) ]; then
+        fail "the launcher with two programs the same is $growth bytes smaller, not about $packed"
+    fi
 fi
 
 # Another icon and other version strings, non-ASCII ones among them.
