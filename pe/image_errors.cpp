@@ -68,6 +68,10 @@ EImageError ResourcesDoNotFit() {
     return EImageError("the resources do not fit into an image");
 }
 
+EImageError NoEarlierBytesToShare(const std::string& name) {
+    return EImageError("resource " + name + " names no earlier resource of its size to share the bytes of");
+}
+
 EImageError NoResourceSection() {
     return EImageError("no section begins with the resource directory");
 }

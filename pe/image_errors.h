@@ -36,6 +36,7 @@ EImageError ResourceNumberTooLarge();
 EImageError TwoResourcesUnderOneKey(const std::string& type, const std::string& name, std::uint16_t language);
 EImageError ResourceNameTooLong();
 EImageError ResourcesDoNotFit();
+EImageError NoEarlierBytesToShare(const std::string& name);
 
 // The resource section's rewrite.
 EImageError NoResourceSection();

@@ -179,6 +179,9 @@ void WriteImageWithResources(const std::vector<std::uint8_t>& file, const std::v
     out.Write(section.tree.data(), section.tree.size());
     std::uint64_t at = section.tree.size();
     for (std::size_t i = 0; i < resources.size(); ++i) {
+        if (resources[i].sameBytesAs != OwnBytes) {
+            continue;
+        }
         out.Zeros(section.dataOffsets[i] - at);
         const std::uint64_t before = out.Written();
         fill(i, [&](const std::uint8_t* data, std::size_t size) { out.Write(data, size); });

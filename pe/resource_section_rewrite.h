@@ -42,8 +42,9 @@ using ResourceFill = std::function<void(std::size_t index, const ChunkWriter& wr
 
 // The image of ReplaceResourceSection, written into sink in one pass: the
 // resources' bytes come from fill, each called once in the order given,
-// when its place is reached, so that no resource's bytes need be held.
-// Raises EImageError as ReplaceResourceSection does, and when fill writes
-// another size than the resource's.
+// when its place is reached, so that no resource's bytes need be held. A
+// resource that shares an earlier one's bytes is not asked for. Raises
+// EImageError as ReplaceResourceSection and LayOutResourceSection do, and
+// when fill writes another size than the resource's.
 void WriteImageWithResources(const std::vector<std::uint8_t>& file, const std::vector<ResourceShape>& resources,
                              const ResourceFill& fill, ImageSink& sink);

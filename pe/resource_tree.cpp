@@ -288,11 +288,21 @@ void WriteNameDirectories(TreeBytes& tree, const std::vector<ResourceShape>& sor
 }
 
 // Each resource's bytes after the tree, on an 8-byte boundary, in the order
-// given; raises EImageError when they would reach past 4 GiB.
+// given, but for those that share an earlier resource's; raises EImageError
+// for a sameBytesAs that names no earlier resource of the same size, and
+// when the bytes would reach past 4 GiB.
 void PlaceBytes(const std::vector<ResourceShape>& shapes, std::uint32_t sectionRva, ResourceSectionLayout& layout) {
     layout.dataOffsets.resize(shapes.size());
     std::uint64_t next = layout.tree.size();
     for (std::size_t i = 0; i < shapes.size(); ++i) {
+        const std::size_t shared = shapes[i].sameBytesAs;
+        if (shared != OwnBytes) {
+            if (shared >= i || shapes[shared].size != shapes[i].size) {
+                throw NoEarlierBytesToShare(shapes[i].name.Text());
+            }
+            layout.dataOffsets[i] = layout.dataOffsets[shared];
+            continue;
+        }
         next = AlignUp(next, 8);
         if (std::uint64_t{sectionRva} + next + shapes[i].size > 0xFFFFFFFFu) {
             throw ResourcesDoNotFit();

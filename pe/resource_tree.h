@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -79,14 +80,20 @@ std::vector<FoundResource> ReadResources(const std::vector<std::uint8_t>& file, 
 // The bytes of one found resource, copied out of the file.
 std::vector<std::uint8_t> ResourceBytes(const std::vector<std::uint8_t>& file, const FoundResource& found);
 
+// The sameBytesAs of a resource whose bytes are its own.
+constexpr std::size_t OwnBytes = SIZE_MAX;
+
 // A resource to lay out: its place in the tree and its size; its bytes
-// come later.
+// come later. One whose bytes equal an earlier resource's may say so: it
+// keeps its own directory entries and data entry, which point at the
+// earlier one's bytes, so that they lie in the image once.
 struct ResourceShape {
     ResourceId type;
     ResourceId name;
     std::uint16_t language;
     std::uint32_t codePage;
     std::uint64_t size;
+    std::size_t sameBytesAs = OwnBytes;  // the index of that earlier resource, of the same size
 };
 
 std::vector<ResourceShape> ShapesOf(const std::vector<Resource>& resources);
@@ -95,8 +102,11 @@ std::vector<ResourceShape> ShapesOf(const std::vector<Resource>& resources);
 // directories (sorted as the lookup requires), the data entries and the
 // names; each resource's bytes are to follow at dataOffsets[i] (from the
 // section's start, on an 8-byte boundary, in the order given), and size is
-// where the last one ends. Two resources with the same type, name and
-// language, or a section past 4 GiB, raise EImageError.
+// where the last one ends. A resource that shares an earlier one's bytes
+// takes no room: its dataOffsets[i] is the earlier one's. Two resources
+// with the same type, name and language, a sameBytesAs that names no
+// earlier resource of the same size, or a section past 4 GiB, raise
+// EImageError.
 struct ResourceSectionLayout {
     std::vector<std::uint8_t> tree;
     std::vector<std::uint32_t> dataOffsets;

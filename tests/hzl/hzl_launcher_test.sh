@@ -52,6 +52,52 @@ while IFS='|' read -r _ name _; do
     cmp -s "$work/resource" "$demo_set/$name" || fail "wrestool: TEST$resource is not $name"
 done < <(payload_rows "$table")
 
+# Rows with the same bytes point at one range of them, and every other row
+# has a range of its own; the demo's Setup.ex_ and QuodraServ.ex_ are the
+# same bytes.
+python3 "$here/pe_check.py" --resources "$work/demo.exe" >"$work/resources.txt" ||
+    fail "pe_check cannot list the demo launcher's resources"
+declare -A range_of_digest digest_of_range
+shared=0
+resource=0
+while IFS='|' read -r _ name _; do
+    resource=$((resource + 1))
+    range=$(awk -v name="TEST$resource" '$1 == "FILE" && $2 == name { print $4 "+" $5 }' "$work/resources.txt")
+    digest=$(sha256sum <"$demo_set/$name" | cut -d' ' -f1)
+    if [ -z "$range" ]; then
+        fail "pe_check lists no resource TEST$resource"
+    elif [ -n "${range_of_digest[$digest]:-}" ]; then
+        [ "${range_of_digest[$digest]}" = "$range" ] || fail "$name has the bytes of an earlier row, not its range"
+        shared=$((shared + 1))
+    else
+        [ -z "${digest_of_range[$range]:-}" ] || fail "$name shares the range $range of other bytes"
+        range_of_digest[$digest]=$range
+        digest_of_range[$range]=$digest
+    fi
+done < <(payload_rows "$table")
+[ "$shared" -eq 1 ] || fail "the demo launcher has $shared rows sharing bytes, not 1: $(cat "$work/resources.txt")"
+
+# pe_check takes bytes that two rows share, but not a row whose bytes
+# overlap another's in part or reach past the resource section.
+python3 - "$work/demo.exe" "$work/resources.txt" "$work" <<'PY'
+import collections, struct, sys
+data = open(sys.argv[1], "rb").read()
+ranges = collections.Counter(tuple(line.split()[3:5]) for line in open(sys.argv[2]))
+rva, size = next((int(r, 16), int(s)) for (r, s), count in ranges.items() if count == 2)
+entry = struct.pack("<IIII", rva, size, 0, 0)
+second = data.index(entry, data.index(entry) + 1)
+for label, changed in (("overlap", (rva + 8, size)), ("outside", (rva, 0x7FFFFFF0))):
+    patched = bytearray(data)
+    struct.pack_into("<II", patched, second, *changed)
+    open(f"{sys.argv[3]}/rsrc-{label}.exe", "wb").write(patched)
+PY
+for row in "overlap|overlap" "outside|lies outside .rsrc"; do
+    IFS='|' read -r label words <<<"$row"
+    python3 "$here/pe_check.py" "$work/rsrc-$label.exe" >"$work/pe_check.txt" &&
+        fail "pe_check passes a launcher whose row's bytes $words"
+    grep -qF -- "$words" "$work/pe_check.txt" || fail "pe_check on rsrc-$label.exe: $(cat "$work/pe_check.txt")"
+done
+
 # list: the digest, the checksum, no signature, the strings, every row
 # expanding cleanly and matching the payload digest.
 run 0 list "$work/demo.exe"
@@ -123,6 +169,17 @@ for variant in same differs; do
         cmp -s "$work/unpacked-$variant/$name" "$set/$name" || fail "plain set ($variant): $name is not its source"
     done
 done
+# Where the two are the same, their row's bytes lie in the launcher once:
+# the other launcher is larger by the packed QuodraServ.exe, give or take
+# the padding of a resource (8 bytes) and of the section (512). A build
+# that failed above has been counted already.
+if [ -e "$work/plain-same.exe" ] && [ -e "$work/unpacked-differs/QuodraServ.ex_" ]; then
+    packed=$(stat -c %s "$work/unpacked-differs/QuodraServ.ex_")
+    growth=$(($(stat -c %s "$work/plain-differs.exe") - $(stat -c %s "$work/plain-same.exe")))
+    if [ "$growth" -le $((packed - 512)) ] || [ "$growth" -ge $((packed + 8 + 512)) ]; then
+        fail "the launcher with two programs the same is $growth bytes smaller, not about $packed"
+    fi
+fi
 
 # Another icon and other version strings, non-ASCII ones among them.
 sed 's/f/c/g' "$here/../../payload/mainicon.txt" >"$work/icon.txt"

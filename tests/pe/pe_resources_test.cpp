@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,61 @@ TEST(ResourceTree, ResourcesThatCannotBeLaidOutAreRefused) {
     const ResourceShape huge = {ResourceId::Name("FILE"), ResourceId::Name("TEST1"), 0, 0, 0xFFFFFFFFu};
     EXPECT_EQ(FailureText([&] { LayOutResourceSection({huge}, TestResourceRva); }),
               "the resources do not fit into an image");
+}
+
+ResourceShape FileShape(const std::string& name, std::uint64_t size, std::size_t sameBytesAs = OwnBytes) {
+    return {ResourceId::Name("FILE"), ResourceId::Name(name), 0, 0, size, sameBytesAs};
+}
+
+// Shapes that say they share bytes they cannot share: with a later one,
+// with themselves, with one of another size, with none at all.
+TEST(ResourceTree, SharedBytesThatAreNoEarlierResourcesOfTheSameSizeAreRefused) {
+    const char* message = "resource TEST2 names no earlier resource of its size to share the bytes of";
+    const std::pair<std::vector<ResourceShape>, const char*> cases[] = {
+        {{FileShape("TEST2", 4, 1), FileShape("TEST1", 4)}, message},
+        {{FileShape("TEST1", 4), FileShape("TEST2", 4, 1)}, message},
+        {{FileShape("TEST1", 4), FileShape("TEST2", 5, 0)}, message},
+        {{FileShape("TEST1", 4), FileShape("TEST2", 4, OwnBytes - 1)}, message},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FailureText([&] { LayOutResourceSection(c.first, TestResourceRva); }), c.second);
+    }
+}
+
+// Three FILE resources TEST1 to TEST3, given in tree order: the tree takes
+// 230 bytes (three directory levels, three data entries from offset 136,
+// then the names), so the first bytes begin at 232. A resource that shares
+// an earlier one's bytes takes no room of its own, and its data entry
+// points at the earlier one's bytes with the same size.
+TEST(ResourceTree, SharedBytesArePlacedOnceAndEachDataEntryPointsAtThem) {
+    struct Case {
+        const char* label;
+        std::vector<ResourceShape> shapes;
+        std::vector<std::uint32_t> offsets;
+        std::uint32_t size;
+    };
+    const Case cases[] = {
+        {"none shared", {FileShape("TEST1", 5), FileShape("TEST2", 5), FileShape("TEST3", 3)}, {232, 240, 248}, 251},
+        {"the second shares the first's",
+         {FileShape("TEST1", 5), FileShape("TEST2", 5, 0), FileShape("TEST3", 3)}, {232, 232, 240}, 243},
+        {"the last shares the first's",
+         {FileShape("TEST1", 5), FileShape("TEST2", 3), FileShape("TEST3", 5, 0)}, {232, 240, 232}, 243},
+        {"one shares what another shares",
+         {FileShape("TEST1", 5), FileShape("TEST2", 5, 0), FileShape("TEST3", 5, 1)}, {232, 232, 232}, 237},
+    };
+    constexpr std::uint32_t dataEntries = 136;
+    for (const Case& c : cases) {
+        const ResourceSectionLayout layout = LayOutResourceSection(c.shapes, TestResourceRva);
+        EXPECT_EQ(layout.tree.size(), 230u) << c.label;
+        EXPECT_EQ(layout.dataOffsets, c.offsets) << c.label;
+        EXPECT_EQ(layout.size, c.size) << c.label;
+        const BoundedBytes tree(layout.tree);
+        for (std::size_t i = 0; i < c.shapes.size(); ++i) {
+            const auto entry = dataEntries + static_cast<std::uint32_t>(i) * ResourceDataEntrySize;
+            EXPECT_EQ(tree.U32(entry, "RVA"), TestResourceRva + c.offsets[i]) << c.label << ", TEST" << i + 1;
+            EXPECT_EQ(tree.U32(entry + 4, "size"), c.shapes[i].size) << c.label << ", TEST" << i + 1;
+        }
+    }
 }
 
 // A hostile tree: each case patches the field at an offset of the section
@@ -254,6 +310,40 @@ TEST(ResourceSectionRewrite, ResourcesThatDoNotFitTheImageAreRefused) {
         const auto fill = [&](std::size_t, const ChunkWriter& write) { write(bytes.data(), bytes.size()); };
         EXPECT_EQ(FailureText([&] { WriteImageWithResources(stub, {c.resource}, fill, sink); }), c.message) << c.label;
     }
+}
+
+// Resources given out of tree order, the second sharing the first's bytes:
+// the image asks fill for the others only, holds the shared bytes once and
+// reads back with both resources at them.
+TEST(ResourceSectionRewrite, SharedBytesAreWrittenOnceAndReadBackForEachResource) {
+    const Bytes stub = TestImage(WriteResourceSection({FileResource("X", Text("x"))}, TestResourceRva));
+    const std::vector<Bytes> contents = {Text("shared payload"), {}, Text("other")};
+    const std::vector<ResourceShape> shapes = {FileShape("TEST2", contents[0].size()),
+                                               FileShape("TEST1", contents[0].size(), 0),
+                                               FileShape("TEST3", contents[2].size())};
+    std::vector<std::size_t> asked;
+    MemorySink sink;
+    WriteImageWithResources(stub, shapes, [&](std::size_t i, const ChunkWriter& write) {
+        asked.push_back(i);
+        write(contents[i].data(), contents[i].size());
+    }, sink);
+    EXPECT_EQ(asked, (std::vector<std::size_t>{0, 2}));
+
+    const Bytes& image = sink.bytes;
+    const PeLayout layout = ReadPeLayout(image);
+    EXPECT_EQ(BoundedBytes(image).U32(layout.optionalHeader + OptionalChecksumField, "checksum"),
+              PeChecksum(image, layout));
+    const std::vector<FoundResource> found = ReadResources(image, layout);
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0].name.Text(), "TEST1");
+    EXPECT_EQ(found[1].name.Text(), "TEST2");
+    EXPECT_EQ(found[0].fileOffset, found[1].fileOffset);
+    EXPECT_EQ(found[0].size, found[1].size);
+    EXPECT_EQ(ResourceBytes(image, found[0]), contents[0]);
+    EXPECT_EQ(ResourceBytes(image, found[2]), contents[2]);
+    const auto first = std::search(image.begin(), image.end(), contents[0].begin(), contents[0].end());
+    ASSERT_NE(first, image.end());
+    EXPECT_EQ(std::search(first + 1, image.end(), contents[0].begin(), contents[0].end()), image.end());
 }
 
 // A version resource as resource compilers write it: the root with a fixed

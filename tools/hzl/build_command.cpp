@@ -1,6 +1,9 @@
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <system_error>
+#include <utility>
 
 #include "build_request.h"
 #include "commands.h"
@@ -168,21 +171,30 @@ void CheckOutput(const BuildRequest& request, const std::string& stubPath, std::
 }
 
 // Writes the launcher in one pass: the stub's resources from memory, each
-// row straight from its file, then the payload digest. A row that is not
-// what was checked any more ends the build with nothing written.
+// row straight from its file, then the payload digest. A row with the same
+// size and SHA-256 as an earlier one points at that row's bytes, which lie
+// in the launcher once. A row that is not what was checked any more ends
+// the build with nothing written.
 void WriteLauncher(const std::string& outputPath, const std::vector<std::uint8_t>& stub,
                    const std::vector<Resource>& stubResources, const std::vector<PayloadFile>& files) {
     std::vector<ResourceShape> shapes = ShapesOf(stubResources);
     std::vector<PayloadDigestRow> digest;
+    std::map<std::pair<std::uint64_t, Sha256Digest>, std::size_t> firstWithBytes;
     std::uint64_t total = stub.size();
     for (const PayloadFile& file : files) {
         const ResourceId name = ResourceId::Name(file.row->storedName);
-        total += file.size + 8;
-        if (total > LargestMappableImage) {
-            throw TooLarge(outputPath, total, LargestMappableImage);
+        ResourceShape shape{ResourceId::Name(PayloadResourceType), name, LanguageNeutral, 0, file.size};
+        const auto [first, isNew] = firstWithBytes.emplace(std::pair(file.size, file.sha256), shapes.size());
+        if (isNew) {
+            total += file.size + 8;
+            if (total > LargestMappableImage) {
+                throw TooLarge(outputPath, total, LargestMappableImage);
+            }
+        } else {
+            shape.sameBytesAs = first->second;
         }
         digest.push_back({name.Text(), static_cast<std::uint32_t>(file.size), file.sha256});
-        shapes.push_back({ResourceId::Name(PayloadResourceType), name, LanguageNeutral, 0, file.size});
+        shapes.push_back(shape);
     }
     const std::vector<std::uint8_t> digestBytes = WritePayloadDigest(digest);
     shapes.push_back({ResourceId::Name(PayloadResourceType), ResourceId::Name(PayloadDigestName), LanguageNeutral, 0,
@@ -196,6 +208,8 @@ void WriteLauncher(const std::string& outputPath, const std::vector<std::uint8_t
             write(digestBytes.data(), digestBytes.size());
             return;
         }
+        // Only a row with bytes of its own is asked for, so that a file
+        // shared by rows is read and checked once.
         const PayloadFile& file = files[index - stubResources.size()];
         Sha256 sha;
         ReadInPieces(file.path, [&](const std::uint8_t* data, std::size_t size) {
@@ -243,11 +257,16 @@ void Build(const BuildRequest& request) {
     CheckOutput(request, stubPath, problems);
     const std::vector<RowSource> sources = SurveyPayloadSet(request.setFolder, problems);
     // The rows given as they go in tell before any packing whether the
-    // launcher can be mapped at all.
+    // launcher can be mapped at all. Rows of one size are counted once, as
+    // they may be the same bytes, which the launcher holds once.
     std::uint64_t known = stub.file.size();
+    std::set<std::uint64_t> givenSizes;
     for (const RowSource& source : sources) {
         std::error_code error;
-        known += source.packed ? 0 : std::filesystem::file_size(source.path, error);
+        const std::uint64_t size = source.packed ? 0 : std::filesystem::file_size(source.path, error);
+        if (!error && givenSizes.insert(size).second) {
+            known += size;
+        }
     }
     if (known > LargestMappableImage) {
         problems.push_back(TooLarge(request.outputPath, known, LargestMappableImage).Message());
