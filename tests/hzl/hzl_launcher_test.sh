@@ -154,14 +154,18 @@ done < <(payload_rows "$table")
 
 # Plain files with the same bytes are packed once, yet each row comes from
 # its own file: a set whose setup program is the same file as QuodraServ.exe,
-# and one where the two have the same size but differ in one byte.
+# and one where the two have the same size but differ in one byte. The
+# program is the stub's first 60,000 bytes (its headers say it is one): an
+# input of one chunk packs on one thread, and qemu, which runs the 32-bit
+# hzl.exe here, breaks Wine programs that run several threads.
+head -c 60000 "$stub" >"$work/small-program.exe"
 for variant in same differs; do
     set=$work/plain-$variant
     rm -rf "$set"
     cp -r "$demo_set" "$set"
     rm "$set/Setup.ex_" "$set/QuodraServ.ex_"
-    cp "$stub" "$set/Setup.exe"
-    cp "$stub" "$set/QuodraServ.exe"
+    cp "$work/small-program.exe" "$set/Setup.exe"
+    cp "$work/small-program.exe" "$set/QuodraServ.exe"
     [ "$variant" = same ] || printf 'X' | dd of="$set/QuodraServ.exe" bs=1 seek=1000 conv=notrunc status=none
     run 0 build --stub "$stub" "$set" "$work/plain-$variant.exe"
     run 0 unpack --expand "$work/plain-$variant.exe" "$work/unpacked-$variant"
