@@ -325,16 +325,20 @@ std::vector<PayloadFile> PreparePayloadSet(const std::vector<RowSource>& sources
     // the set's programs) are expanded once.
     std::map<Sha256Digest, Expansion> givenExpansions;
     // Plain files with the same bytes are packed once, and the later row
-    // takes the file packed first. Only files whose size another one shares
-    // are read for their digest first. The later row's expansion is still
-    // compared with its own file, which may have changed since.
+    // takes the file packed first, with its size and digest. Only files
+    // whose size another one shares are read for their digest first. The
+    // later row's expansion is still compared with its own file, which may
+    // have changed since.
     const std::map<std::uint64_t, std::size_t> plainSizes = PlainSizes(sources);
-    std::map<Sha256Digest, std::string> packedFrom;
+    // The plain file's digest, and the index in files of the row packed
+    // from it.
+    std::map<Sha256Digest, std::size_t> packedFrom;
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const RowSource& source = sources[i];
         const PayloadRow& row = *source.row;
         PayloadFile file{&row, source.path, 0, {}};
         RowProgress progress(i + 1, sources.size());
+        bool packedBefore = false;
         if (source.packed) {
             const std::uint64_t plainSize = FileSizeOrZero(source.path);
             const auto sized = plainSizes.find(plainSize);
@@ -351,7 +355,11 @@ std::vector<PayloadFile> PreparePayloadSet(const std::vector<RowSource>& sources
             }
             const auto same = plainDigest ? packedFrom.find(*plainDigest) : packedFrom.end();
             if (same != packedFrom.end()) {
-                file.path = same->second;
+                const PayloadFile& packed = files[same->second];
+                file.path = packed.path;
+                file.size = packed.size;
+                file.sha256 = packed.sha256;
+                packedBefore = true;
             } else {
                 file.path = scratch.File(row.fileName);
                 try {
@@ -360,14 +368,16 @@ std::vector<PayloadFile> PreparePayloadSet(const std::vector<RowSource>& sources
                     throw CannotPackRow(row.fileName, failure.Message());
                 }
                 if (plainDigest) {
-                    packedFrom.emplace(*plainDigest, file.path);
+                    packedFrom.emplace(*plainDigest, files.size());
                 }
             }
         }
-        const FileDigest digest =
-            DigestOfFile(file.path, progress.Step("reading " + std::string(row.fileName), FileSizeOrZero(file.path)));
-        file.size = digest.size;
-        file.sha256 = digest.sha256;
+        if (!packedBefore) {
+            const FileDigest digest = DigestOfFile(
+                file.path, progress.Step("reading " + std::string(row.fileName), FileSizeOrZero(file.path)));
+            file.size = digest.size;
+            file.sha256 = digest.sha256;
+        }
         if (*row.plainName == '\0') {
             std::printf("payload: %s: %s\n", row.fileName, SizeText(file.size, nullptr).c_str());
         } else {
