@@ -33,22 +33,16 @@ trap 'rm -rf "$work"' EXIT
 cmp -s "$work/old.exe" "$work/new.exe" || { echo "the two builds write different launchers" >&2; exit 1; }
 echo "both write the same launcher: $(stat -c %s "$work/new.exe") bytes, sha256 $(sha256sum <"$work/new.exe" | cut -c1-64)"
 
-python3 - "$runs" "$cores" "$stub" "$set_dir" "$work" "$old" "$new" "$1" "$2" <<'PY'
-import resource, statistics, subprocess, sys, time
-runs, cores, stub, set_dir, work = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5]
-paths = {"old": sys.argv[6], "new": sys.argv[7]}
+python3 - "$(dirname "$(realpath "$0")")" "$runs" "$cores" "$stub" "$set_dir" "$work" "$old" "$new" "$1" "$2" <<'PY'
+import statistics, subprocess, sys
+sys.path.insert(0, sys.argv[1])
+from by_turns import time_by_turns
+runs, cores, stub, set_dir, work = int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5], sys.argv[6]
+paths = {"old": sys.argv[7], "new": sys.argv[8]}
 # The table names each side as the command line did.
-names = {"old": sys.argv[8], "new": sys.argv[9]}
-wall, cpu = {"old": [], "new": []}, {"old": [], "new": []}
-for turn in range(runs):
-    for side in ("old", "new") if turn % 2 == 0 else ("new", "old"):
-        before = resource.getrusage(resource.RUSAGE_CHILDREN)
-        start = time.perf_counter()
-        subprocess.run(["taskset", "-c", cores, paths[side], "build", "--stub", stub, set_dir, f"{work}/{side}.exe"],
-                       check=True, stdout=subprocess.DEVNULL)
-        wall[side].append(time.perf_counter() - start)
-        after = resource.getrusage(resource.RUSAGE_CHILDREN)
-        cpu[side].append(after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime)
+names = {"old": sys.argv[9], "new": sys.argv[10]}
+wall, cpu = time_by_turns({side: ["taskset", "-c", cores, paths[side], "build", "--stub", stub, set_dir,
+                                  f"{work}/{side}.exe"] for side in paths}, runs, stdout=subprocess.DEVNULL)
 print("%d runs each, cores %s" % (runs, cores))
 print("%-4s %-50s %10s %10s %12s %10s" % ("", "hzl", "median s", "least s", "cpu median", "cpu least"))
 for side in ("old", "new"):

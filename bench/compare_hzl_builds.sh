@@ -30,21 +30,13 @@ trap 'rm -rf "$work"' EXIT
 "$new" expand "$container" "$work/new.out"
 cmp -s "$work/old.out" "$work/new.out" || { echo "the two builds expand the stream differently" >&2; exit 1; }
 
-python3 - "$runs" "$container" "$work" "$old" "$new" <<'PY'
-import resource, statistics, subprocess, sys, time
-runs, container, work = int(sys.argv[1]), sys.argv[2], sys.argv[3]
-paths = {"old": sys.argv[4], "new": sys.argv[5]}
-wall, cpu = {"old": [], "new": []}, {"old": [], "new": []}
-# Each turn the other side goes first, so that a disturbance that comes back
-# every other run does not fall on one side only.
-for turn in range(runs):
-    for side in ("old", "new") if turn % 2 == 0 else ("new", "old"):
-        before = resource.getrusage(resource.RUSAGE_CHILDREN)
-        start = time.perf_counter()
-        subprocess.run([paths[side], "expand", container, f"{work}/{side}.out"], check=True)
-        wall[side].append(time.perf_counter() - start)
-        after = resource.getrusage(resource.RUSAGE_CHILDREN)
-        cpu[side].append(after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime)
+python3 - "$(dirname "$(realpath "$0")")" "$runs" "$container" "$work" "$old" "$new" <<'PY'
+import statistics, sys
+sys.path.insert(0, sys.argv[1])
+from by_turns import time_by_turns
+runs, container, work = int(sys.argv[2]), sys.argv[3], sys.argv[4]
+paths = {"old": sys.argv[5], "new": sys.argv[6]}
+wall, cpu = time_by_turns({side: [paths[side], "expand", container, f"{work}/{side}.out"] for side in paths}, runs)
 quartile = {side: statistics.quantiles(cpu[side], n=4)[0] for side in ("old", "new")}
 print("%-4s %-50s %10s %10s %12s %10s %10s" % ("", "hzl", "median s", "least s", "cpu median", "cpu least",
                                               "cpu q1"))
